@@ -1,0 +1,44 @@
+#include "odbc/catalog/name_arguments.h"
+#include "odbc/frame.h"
+#include "query/catalog/bq_empty_lists.h"
+
+namespace twbq {
+namespace {
+
+template <class Char>
+SQLRETURN procedure_columns(const char* name, SQLHSTMT handle, const table_arguments<Char>& names,
+                            app_text<Char> column) {
+    return frame<bq_statement>(name, handle, [&](bq_statement& statement) {
+        log_msg(statement, trace::entry,
+                "%s: statement_handle=%p, catalog_name=%q, schema_name=%q, proc_name=%q, "
+                "column_name=%q",
+                name, handle, names.catalog, names.schema, names.table, column);
+        return bq_setup_procol_list(statement);
+    });
+}
+
+}  // namespace
+
+extern "C" SQLRETURN SQLProcedureColumns(SQLHSTMT handle, SQLCHAR* catalog,
+                                         SQLSMALLINT catalog_length, SQLCHAR* schema,
+                                         SQLSMALLINT schema_length, SQLCHAR* procedure,
+                                         SQLSMALLINT procedure_length, SQLCHAR* column,
+                                         SQLSMALLINT column_length) {
+    return procedure_columns<SQLCHAR>(
+        __func__, handle,
+        {{catalog, catalog_length}, {schema, schema_length}, {procedure, procedure_length}},
+        {column, column_length});
+}
+
+extern "C" SQLRETURN SQLProcedureColumnsW(SQLHSTMT handle, SQLWCHAR* catalog,
+                                          SQLSMALLINT catalog_length, SQLWCHAR* schema,
+                                          SQLSMALLINT schema_length, SQLWCHAR* procedure,
+                                          SQLSMALLINT procedure_length, SQLWCHAR* column,
+                                          SQLSMALLINT column_length) {
+    return procedure_columns<SQLWCHAR>(
+        __func__, handle,
+        {{catalog, catalog_length}, {schema, schema_length}, {procedure, procedure_length}},
+        {column, column_length});
+}
+
+}  // namespace twbq

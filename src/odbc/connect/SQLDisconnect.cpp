@@ -1,0 +1,13 @@
+#include "odbc/frame.h"
+
+namespace twbq {
+
+extern "C" SQLRETURN SQLDisconnect(SQLHDBC handle) {
+    return frame<bq_connection>({__func__, named_exit}, handle, [&](bq_connection& connection) {
+        log_msg(connection, trace::entry, "SQLDisconnect: connection_handle=%p", handle);
+        bq_setup_for_next_connection(connection);
+        return SQL_SUCCESS;
+    });
+}
+
+}  // namespace twbq

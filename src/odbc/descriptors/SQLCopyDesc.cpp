@@ -1,0 +1,38 @@
+#include "odbc/frame.h"
+
+namespace twbq {
+namespace {
+
+/// What belongs to one value or one result does not travel with the record.
+bq_field copy_of(bq_field record) {
+    record.bound_type = record.concise_type;
+    record.mapped_type = record.rowver = 0;
+    record.progress = {};
+    record.value_buffer.clear();
+    record.collected = collected_value::nothing;
+    return record;
+}
+
+}  // namespace
+
+extern "C" SQLRETURN SQLCopyDesc(SQLHDESC source_handle, SQLHDESC target_handle) {
+    const bq_descriptor* source = handle_as<bq_descriptor>(source_handle);
+    if (!source) return SQL_INVALID_HANDLE;
+    return frame<bq_descriptor>(__func__, target_handle, [&](bq_descriptor& target) -> SQLRETURN {
+        log_msg(target, trace::entry, "SQLCopyDesc: source_desc_handle=%p, target_desc_handle=%p",
+                source_handle, target_handle);
+        if (target.role == descriptor_role::result_columns) {
+            return refuse(target, sqlstate::cannot_modify_ird,
+                          "Target descriptor is a implementation row descriptor");
+        }
+        if (source == &target) return SQL_SUCCESS;
+        std::vector<bq_field> records;
+        for (const bq_field& record : source->records) records.push_back(copy_of(record));
+        target.bookmark_record = copy_of(source->bookmark_record);
+        target.records = std::move(records);
+        target.header = source->header;
+        return SQL_SUCCESS;
+    });
+}
+
+}  // namespace twbq

@@ -1,0 +1,42 @@
+#include "odbc/descriptors/records.h"
+#include "odbc/frame.h"
+#include "runtime/bq_type_rules.h"
+
+namespace twbq {
+
+extern "C" SQLRETURN SQLSetDescRec(SQLHDESC handle, SQLSMALLINT number, SQLSMALLINT type,
+                                   SQLSMALLINT subtype, SQLLEN length, SQLSMALLINT precision,
+                                   SQLSMALLINT scale, SQLPOINTER data, SQLLEN* octet_length,
+                                   SQLLEN* indicator) {
+    return frame<bq_descriptor>(__func__, handle, [&](bq_descriptor& descriptor) -> SQLRETURN {
+        log_msg(descriptor, trace::entry,
+                "SQLSetDescRec: descriptor_handle=%p, rec=%d, type=%d, subtype=%d, length=%d, "
+                "precision=%d, scale=%d, data=%p, string_lengt=%p, indicator=%p",
+                handle, number, type, subtype, length, precision, scale, data, octet_length,
+                indicator);
+        bq_field* record = writable_record("SQLSetDescRec", descriptor, number);
+        if (!record) return SQL_ERROR;
+        // On an IPD nothing is stored: the record is only checked as it stands.
+        const bool stores = descriptor.role == descriptor_role::application;
+        if (stores) {
+            unbind(*record);
+            record->type = type;
+            record->datetime_interval_code = subtype;
+        }
+        if (bq_update_desc_type(descriptor, *record, type_source::type) == SQL_ERROR) {
+            log_msg(descriptor, trace::error, "SQLSetDescRec: failed in bq_update_desc_type");
+            return SQL_ERROR;
+        }
+        if (stores) {
+            record->octet_length = length;
+            record->precision = precision;
+            record->scale = scale;
+            record->data_ptr = data;
+            record->octet_length_ptr = octet_length;
+            record->indicator_ptr = indicator;
+        }
+        return bq_perform_consistency_checks(descriptor, *record);
+    });
+}
+
+}  // namespace twbq

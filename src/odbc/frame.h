@@ -1,0 +1,69 @@
+#pragma once
+
+#include "runtime/bq_env.h"
+#include "runtime/bq_err.h"
+
+namespace twbq {
+
+/// How the EXIT line shows the return code. `none` leaves the line to the work.
+enum class exit_form { number, name, none };
+
+struct frame_options {
+    bool lock = true;
+    bool clear = true;
+    exit_form exit = exit_form::number;
+};
+
+constexpr frame_options named_exit{.exit = exit_form::name};
+
+/// For what only reads the diagnostics, or runs inside the frame of another entry point.
+constexpr frame_options inner_frame(exit_form exit) {
+    return {.lock = false, .clear = false, .exit = exit};
+}
+
+struct entry_point {
+    entry_point(const char* name, frame_options options = {}, const char* file = __builtin_FILE(),
+                int line = __builtin_LINE())
+        : name(name), options(options), where(file, line) {}
+
+    const char* name;
+    frame_options options;
+    source_line where;
+};
+
+/// The one place where an exception becomes a diagnostic, on `caller` when there is one.
+template <class Work>
+SQLRETURN guarded(bq_handle_header* caller, Work&& work) {
+    try {
+        return static_cast<SQLRETURN>(work());
+    } catch (const std::bad_alloc&) {
+        if (caller) fail(*caller, sqlstate::no_memory);
+    } catch (const std::length_error&) {
+        if (caller) fail(*caller, sqlstate::no_memory);
+    } catch (const std::exception& error) {
+        if (caller) fail(*caller, sqlstate::general, "%s", error.what());
+    }
+    return SQL_ERROR;
+}
+
+/// Runs an entry point's `work`, which begins with its ENTRY line, on the record behind `handle`.
+template <class Record, class Work>
+SQLRETURN frame(const entry_point& entry, SQLHANDLE handle, Work&& work) {
+    Record* const record = handle_as<Record>(handle);
+    if (!record) return SQL_INVALID_HANDLE;
+    std::unique_lock lock(record->call_mutex, std::defer_lock);
+    if (entry.options.lock) lock.lock();
+    if (entry.options.clear) clear_errors(*record);
+
+    const SQLRETURN result = guarded(record, [&] { return work(*record); });
+
+    if (entry.options.exit != exit_form::none && traces(*record, trace::exit)) {
+        const bool named = entry.options.exit == exit_form::name;
+        write_entry(*record, entry.where, trace::exit, {},
+                    named ? "%s: return value=%r" : "%s: return value=%d",
+                    {make_format_arg(entry.name), make_format_arg(result)});
+    }
+    return result;
+}
+
+}  // namespace twbq

@@ -1,0 +1,132 @@
+#include "query/catalog/bq_columns.h"
+
+#include "runtime/bq_table.h"
+#include "runtime/bq_type_map.h"
+#include "runtime/bq_type_rules.h"
+#include "service/bq_rest.h"
+
+namespace twbq {
+namespace {
+
+using enum catalog_type;
+
+constexpr catalog_column result_columns[] = {
+    {"TABLE_CAT", text, SQL_NULLABLE, "null"},
+    {"TABLE_SCHEM", text, SQL_NULLABLE, "null"},
+    {"TABLE_NAME", text, SQL_NULLABLE, "meta_1"},
+    {"COLUMN_NAME", text, SQL_NO_NULLS, "name"},
+    {"DATA_TYPE", smallint, SQL_NO_NULLS, "type"},
+    {"TYPE_NAME", text, SQL_NO_NULLS, "type"},
+    {"COLUMN_SIZE", integer, SQL_NULLABLE, "length"},
+    {"BUFFER_LENGTH", integer, SQL_NULLABLE, "length"},
+    {"DECIMAL_DIGITS", smallint, SQL_NULLABLE, "scale"},
+    {"NUM_PREC_RADIX", smallint, SQL_NULLABLE, "type"},
+    {"NULLABLE", smallint, SQL_NULLABLE, "nillable"},
+    {"REMARKS", text, SQL_NULLABLE, "null"},
+    {"COLUMN_DEF", text, SQL_NULLABLE, "formula"},
+    {"SQL_DATA_TYPE", smallint, SQL_NO_NULLS, "type"},
+    {"SQL_DATETIME_SUB", smallint, SQL_NULLABLE, "type"},
+    {"CHAR_OCTET_LENGTH", integer, SQL_NULLABLE, "byteLength"},
+    {"ORDINAL_POSITION", integer, SQL_NO_NULLS, "ordinal"},
+    {"IS_NULLABLE", text, SQL_NULLABLE, "nillable"},
+};
+
+constexpr std::size_t by_table_then_position[] = {0, 1, 2, 16};
+
+struct column_lengths {
+    SQLSMALLINT id;
+    std::int64_t column_size, buffer_length, octet_length;
+};
+
+column_lengths lengths_of(const bq_mapped_type& mapped) {
+    const SQLLEN size = mapped.size, digits = mapped.precision;
+    const column_lengths known[] = {
+        {SQL_BIT, 1, 1, 1},        {SQL_BIGINT, 19, 19, 8},  {SQL_NUMERIC, digits, digits, digits},
+        {SQL_INTEGER, 11, 11, 4},  {SQL_SMALLINT, 5, 5, 2},  {SQL_DOUBLE, 24, 24, 8},
+        {SQL_TYPE_DATE, 10, 6, 6}, {SQL_TYPE_TIME, 8, 6, 6}, {SQL_TYPE_TIMESTAMP, size, 16, 16},
+    };
+    const column_lengths* row = find_row(known, odbc3_type(mapped.sql_type));
+    return row ? *row : column_lengths{mapped.sql_type, size, size, size};
+}
+
+catalog_row column_row(bq_statement& statement, const listed_table& table, const json_t* entry,
+                       std::int64_t ordinal) {
+    const bq_schema_field field = read_schema_field(entry);
+    const bq_mapped_type mapped = bq_map_type(statement.connection, field);
+    const column_lengths lengths = lengths_of(mapped);
+    const std::int64_t type = mapped.sql_type;
+    // Only the codes of ODBC 3 are split into a type and a subtype.
+    const std::int64_t subtype = type == odbc3_type(type) ? datetime_code(type) : 0;
+    const bool nullable = field.mode == "NULLABLE";
+    const auto remarks = extract_json_string(entry, "description");
+    return {bq_string(table.project),
+            bq_string(table.dataset),
+            bq_string(table.table),
+            bq_string(field.name),
+            type,
+            bq_string(field.type),
+            lengths.column_size,
+            lengths.buffer_length,
+            mapped.scale,
+            type == SQL_NUMERIC ? catalog_cell(10) : null_cell,
+            nullable ? SQL_NULLABLE : SQL_NULLABLE_UNKNOWN,
+            remarks ? catalog_cell(bq_string(*remarks)) : null_cell,
+            null_cell,
+            subtype ? SQL_DATETIME : type,
+            subtype ? catalog_cell(subtype) : null_cell,
+            lengths.octet_length,
+            ordinal,
+            nullable ? "YES" : ""};
+}
+
+/// The table, or the column asked for, is not there or not to be seen.
+bool is_absence(int status) {
+    return status == 400 || status == 403 || status == 404;
+}
+
+SQLRETURN add_columns_to_rows(bq_statement& statement, catalog_rows& rows,
+                              const listed_table& table, const bq_string& pattern) {
+    std::int64_t ordinal = 0;
+    const auto add_fields = [&](const json_t* page) -> SQLRETURN {
+        const json_t* fields = json_object_get(json_object_get(page, "schema"), "fields");
+        for (std::size_t i = 0; i < json_array_size(fields); ++i) {
+            const json_t* entry = json_array_get(fields, i);
+            const bq_schema_field field = read_schema_field(entry);
+            ++ordinal;
+            if (field.name.empty() || field.type.empty() || !matches(pattern, field.name)) continue;
+            rows.push_back(column_row(statement, table, entry, ordinal));
+        }
+        return SQL_SUCCESS;
+    };
+    std::vector<bq_request_param> parameters;
+    if (sets_condition(pattern)) parameters.push_back({"selectedFields", pattern});
+    const rest_path path{"projects",    table.project, "datasets",
+                         table.dataset, "tables",      table.table};
+
+    const std::size_t earlier = rows.size();
+    excused_refusals absent{is_absence};
+    const SQLRETURN result = read_pages(statement, path, parameters, add_fields, &absent);
+    if (result != SQL_NO_DATA) return result;
+    rows.resize(earlier);
+    return SQL_SUCCESS;
+}
+
+}  // namespace
+
+SQLRETURN bq_setup_columns_list(bq_statement& statement, const name_patterns& patterns) {
+    return build_catalog(
+        statement, result_columns, by_table_then_position, [&](catalog_rows& rows) {
+            const bq_string project = sets_condition(patterns.catalog)
+                                          ? patterns.catalog
+                                          : working_catalog(statement.connection).project_id;
+            const auto add = [&](const listed_table& table) {
+                return add_columns_to_rows(statement, rows, table, patterns.column);
+            };
+            if (sets_condition(patterns.schema) && sets_condition(patterns.table)) {
+                return add({project, patterns.schema, patterns.table, {}});
+            }
+            return search_project(statement, project, patterns, add);
+        });
+}
+
+}  // namespace twbq

@@ -1,0 +1,216 @@
+#include "query/parameters/bq_convert.h"
+
+#include <cmath>
+
+#include "query/bq_buffers.h"
+#include "query/bq_numeric.h"
+#include "query/parameters/bq_date_text.h"
+#include "runtime/bq_err.h"
+#include "service/bq_base64.h"
+
+namespace twbq {
+namespace {
+
+std::nullopt_t reject(const param_data& data, const error_description& state) {
+    log_msg(data.statement, trace::error, "parameter %d: %s", data.number, state.message);
+    post_c_error_ext(data.statement, state, data.number);
+    return std::nullopt;
+}
+
+std::optional<bq_value> value_of(const param_data& data) {
+    auto value = read_value(data.c_type, data.bytes);
+    if (!value) return reject(data, sqlstate::invalid_character);
+    return value;
+}
+
+/// Like `value_of`, but binary data is the image of a `T`.
+template <class T, class Held = T>
+std::optional<bq_value> value_or_image(const param_data& data) {
+    if (data.c_type != SQL_C_BINARY) return value_of(data);
+    if (data.bytes.size() != sizeof(T)) return reject(data, sqlstate::out_of_range);
+    return Held{load<T>(data.bytes.data())};
+}
+
+/// A length often counts the terminator in; a number or a date ends there.
+std::optional<std::string_view> text_in(const bq_value& value) {
+    const auto* text = std::get_if<text_value>(&value);
+    if (!text) return std::nullopt;
+    return split_once(text->text, '\0').first;
+}
+
+/// The value of any kind of number.
+std::optional<double> real_in(const bq_value& value) {
+    const auto as_real = [](const auto& held) -> std::optional<double> {
+        using Held = std::decay_t<decltype(held)>;
+        if constexpr (std::is_arithmetic_v<Held>) return static_cast<double>(held);
+        if constexpr (std::is_same_v<Held, SQL_NUMERIC_STRUCT>) return numeric_to_double(held);
+        return std::nullopt;
+    };
+    return std::visit(as_real, value);
+}
+
+std::optional<std::int32_t> to_int32(const param_data& data) {
+    auto value = value_or_image<std::int32_t, std::int64_t>(data);
+    if (!value) return std::nullopt;
+    // A double would round a long fraction up, so a decimal goes by its digits.
+    if (const auto* numeric = std::get_if<SQL_NUMERIC_STRUCT>(&*value)) {
+        value = text_value{numeric_to_string(*numeric)};
+    }
+    std::optional<double> real = real_in(*value);
+    if (const auto text = text_in(*value)) {
+        if (const auto number = scan_decimal(*text)) {
+            const auto whole = to_integer(*number);
+            real = whole ? static_cast<double>(whole->value) : HUGE_VAL;
+        } else if (double special = 0; read_real(*text, special) == number_status::ok) {
+            real = special;
+        }
+    }
+    if (!real) return reject(data, sqlstate::invalid_character);
+    using limits = std::numeric_limits<std::int32_t>;
+    if (*real >= limits::min() && *real <= limits::max()) return static_cast<std::int32_t>(*real);
+    log_msg(data.statement, trace::error, "Value out of range for a signed int");
+    post_c_error_ext(data.statement, sqlstate::out_of_range, data.number);
+    return std::nullopt;
+}
+
+std::optional<double> to_double(const param_data& data) {
+    const auto value = value_or_image<double>(data);
+    if (!value) return std::nullopt;
+    if (const auto real = real_in(*value)) return real;
+    const auto text = text_in(*value);
+    if (!text) return reject(data, sqlstate::restricted_type);
+    double real = 0;
+    const number_status status = read_real(*text, real);
+    if (status == number_status::ok) return real;
+    return reject(data, status == number_status::out_of_range ? sqlstate::out_of_range
+                                                              : sqlstate::invalid_character);
+}
+
+std::optional<std::string> from_hex(const param_data& data) {
+    std::string_view text = data.bytes;
+    if (text.size() > 2 && !take(text, "0x")) take(text, "0X");
+    std::string bytes;
+    for (; !text.empty(); text.remove_prefix(2)) {
+        const auto byte = text.size() >= 2 ? whole_number(text.substr(0, 2), 16) : std::nullopt;
+        if (!byte) return reject(data, sqlstate::invalid_character);
+        bytes += static_cast<char>(*byte);
+    }
+    return bytes;
+}
+
+enum class zone_offset { dropped, applied };
+
+std::optional<bq_date_time> parse_date_time(const param_data& data, std::string_view text,
+                                            zone_offset zone) {
+    using namespace std::chrono;
+    const auto parsed = timestamp_from_string(data.statement, text, data.number);
+    if (!parsed) return std::nullopt;
+    const bq_date_time& local = parsed->value;
+    if (parsed->kind == date_kind::time) return on_local_today(local);
+    if (zone == zone_offset::dropped || parsed->zone_offset == 0min) return local;
+
+    // Shifting would turn a day that does not exist into one that does.
+    const auto day = valid_day(local);
+    if (!day || !has_valid_time(local) || abs(parsed->zone_offset) >= 24h) {
+        return reject(data, sqlstate::out_of_range);
+    }
+    bq_date_time utc =
+        utc_date_time(*day + hours(local.hour) + minutes(local.minute) - parsed->zone_offset);
+    utc.second = local.second;
+    utc.fraction = local.fraction;
+    return utc;
+}
+
+std::optional<bq_date_time> to_date_time(const param_data& data, zone_offset zone) {
+    const auto value = value_or_image<SQL_TIMESTAMP_STRUCT>(data);
+    if (!value) return std::nullopt;
+    if (const auto* stamp = std::get_if<SQL_TIMESTAMP_STRUCT>(&*value)) {
+        return bq_date_time{stamp->year,   stamp->month,  stamp->day,     stamp->hour,
+                            stamp->minute, stamp->second, stamp->fraction};
+    }
+    if (const auto* date = std::get_if<SQL_DATE_STRUCT>(&*value)) {
+        return bq_date_time{date->year, date->month, date->day};
+    }
+    if (const auto* time = std::get_if<SQL_TIME_STRUCT>(&*value)) {
+        return on_local_today({0, 0, 0, time->hour, time->minute, time->second});
+    }
+    const auto text = text_in(*value);
+    if (!text) return reject(data, sqlstate::restricted_type);
+    return parse_date_time(data, *text, zone);
+}
+
+bq_string date_text(const bq_date_time& value) {
+    return bq_wprintf("%04d-%02d-%02d", value.year, value.month, value.day);
+}
+
+bq_string time_text(const bq_date_time& value) {
+    const bq_string text = bq_wprintf("%02d:%02d:%02d", value.hour, value.minute, value.second);
+    return value.fraction == 0 ? text : bq_wprintf("%s.%06d", text, value.fraction / 1000);
+}
+
+bq_string date_time_text(const bq_date_time& value) {
+    return bq_wprintf("%sT%s", date_text(value), time_text(value));
+}
+
+json_ptr dated(const param_data& data, bq_string (*text)(const bq_date_time&),
+               zone_offset zone = zone_offset::dropped) {
+    const auto value = to_date_time(data, zone);
+    return value ? make_json_string(text(*value)) : nullptr;
+}
+
+}  // namespace
+
+json_ptr get_boolean_from_param(const param_data& data) {
+    const auto value = to_int32(data);
+    return value ? own_json(json_boolean(*value != 0)) : nullptr;
+}
+
+json_ptr get_integer_from_param(const param_data& data) {
+    const auto value = to_int32(data);
+    return value ? own_json(json_integer(*value)) : nullptr;
+}
+
+json_ptr get_double_from_param(const param_data& data) {
+    const auto value = to_double(data);
+    if (!value) return nullptr;
+    // JSON has no numbers for NaN and the infinities.
+    return std::isfinite(*value) ? own_json(json_real(*value))
+                                 : make_json_string(shortest_text(*value));
+}
+
+json_ptr get_char_from_param(const param_data& data) {
+    param_data as_text = data;
+    if (data.c_type == SQL_C_BINARY) as_text.c_type = SQL_C_CHAR;
+    const auto value = value_of(as_text);
+    return value ? make_json_string(value_text(*value, text_form::iso, data.scale)) : nullptr;
+}
+
+json_ptr get_binary_from_param(const param_data& data) {
+    std::optional<std::string> converted;
+    if (data.c_type == SQL_C_CHAR && !data.collected) {
+        converted = from_hex(data);
+    } else if (data.c_type == SQL_C_WCHAR && data.collected) {
+        if (const auto value = value_of(data)) converted = value_text(*value, text_form::plain, 0);
+    } else {
+        return make_json_string(bq_base64_enc(data.bytes));
+    }
+    return converted ? make_json_string(bq_base64_enc(*converted)) : nullptr;
+}
+
+json_ptr get_date_from_param(const param_data& data) {
+    return dated(data, date_text);
+}
+
+json_ptr get_time_from_param(const param_data& data) {
+    return dated(data, time_text);
+}
+
+json_ptr get_datetime_from_param(const param_data& data) {
+    return dated(data, date_time_text);
+}
+
+json_ptr get_timestamp_from_param(const param_data& data) {
+    return dated(data, date_time_text, zone_offset::applied);
+}
+
+}  // namespace twbq

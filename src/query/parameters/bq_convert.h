@@ -1,0 +1,32 @@
+#pragma once
+
+#include "query/parameters/bq_value.h"
+#include "runtime/bq_stmt.h"
+
+namespace twbq {
+
+/// A parameter's data, not NULL, as it stands in the application's buffer or was collected.
+struct param_data {
+    bq_statement& statement;
+    int number;  ///< From 1.
+    SQLSMALLINT c_type;
+    std::string_view bytes;
+    SQLLEN scale;
+    bool collected;
+};
+
+// Each converter gives the JSON value to send, or null after posting why there is none.
+
+json_ptr get_boolean_from_param(const param_data& data);
+json_ptr get_integer_from_param(const param_data& data);
+json_ptr get_double_from_param(const param_data& data);
+json_ptr get_char_from_param(const param_data& data);
+json_ptr get_binary_from_param(const param_data& data);
+json_ptr get_date_from_param(const param_data& data);
+json_ptr get_time_from_param(const param_data& data);
+json_ptr get_datetime_from_param(const param_data& data);
+
+/// Unlike the three above, applies the zone offset of a text.
+json_ptr get_timestamp_from_param(const param_data& data);
+
+}  // namespace twbq

@@ -1,0 +1,100 @@
+#include "query/parameters/bq_dae.h"
+
+#include "query/bq_buffers.h"
+#include "query/parameters/bq_value.h"
+#include "runtime/bq_err.h"
+#include "runtime/bq_type_rules.h"
+
+namespace twbq {
+namespace {
+
+SQLRETURN bq_dae_convert(bq_statement& statement, bq_field& record, const char* data,
+                         SQLLEN length) {
+    const SQLSMALLINT c_type =
+        record.concise_type == SQL_C_DEFAULT ? SQL_C_CHAR : readable_c_type(record.concise_type);
+    if (c_type == 0) {
+        return fail_logged(statement, sqlstate::restricted_type,
+                           "unexpected source type %d found in get_char_from_param",
+                           record.concise_type);
+    }
+    if (const auto size = static_cast<std::size_t>(c_type_size(c_type)); size > 0) {
+        record.value_buffer +=
+            value_text(*read_value(c_type, {data, size}), text_form::plain, record.scale);
+    } else {
+        record.value_buffer.append(data, length == SQL_NTS ? terminated_size(data, c_type)
+                                                           : static_cast<std::size_t>(length));
+    }
+    record.collected = collected_value::data;
+    return SQL_SUCCESS;
+}
+
+}  // namespace
+
+int next_dae_param(bq_statement& statement, int first, std::size_t set) {
+    const int count =
+        std::min(get_field_count(*statement.apd), statement.shape.found_param_count());
+    for (int index = first; index < count; ++index) {
+        const bq_field& record = *find_record(*statement.apd, index + 1);
+        log_msg(statement, trace::detail, "Checking param %d, ind=%p data=%p", index,
+                record.indicator_ptr, record.data_ptr);
+        const void* indicator = get_pointers(*statement.apd, record, set).indicator;
+        if (indicator && asks_for_data(load<SQLLEN>(indicator))) {
+            log_msg(statement, trace::detail, "data at exec parameter found (%d,%d)", index,
+                    load<SQLLEN>(indicator));
+            return index;
+        }
+    }
+    return -1;
+}
+
+bool bq_check_dae(bq_statement& statement) {
+    const int markers = statement.shape.found_param_count();
+    log_msg(statement, trace::detail, "bq_check_dae, stmt_field_count=%d", markers);
+    log_msg(statement, trace::detail, "bq_check_dae, stmt_field_count=%d, apd->field_count=%d",
+            markers, get_field_count(*statement.apd));
+    const int first = next_dae_param(statement, 0);
+    statement.current_dae_param = first;
+    if (first < 0) return false;
+    for (bq_field& record : statement.apd->records) {
+        record.value_buffer = std::string();
+        record.collected = collected_value::nothing;
+    }
+    return true;
+}
+
+void end_dae(bq_statement& statement) {
+    statement.current_dae_param = statement.active_dae_param = -1;
+}
+
+SQLRETURN bq_output_dae_param_data(bq_statement& statement, int index, const void* data,
+                                   SQLLEN length) {
+    log_msg(statement, trace::detail, "bq_output_dae_param_data: param=%d, data=%p, len=%d", index,
+            data, length);
+    bq_field* record = find_record(*statement.apd, index + 1);
+    if (!record) return fail(statement, sqlstate::count_incorrect);
+    if (!data || length == SQL_NULL_DATA) {
+        if (record->collected == collected_value::data) return SQL_ERROR;
+        record->collected = collected_value::null;
+        return SQL_SUCCESS;
+    }
+    if (length < 0 && length != SQL_NTS) {
+        log_msg(statement, trace::continuation,
+                "bq_output_dae_param_data: invalid string or buffer length %d", length);
+        return fail(statement, sqlstate::invalid_length);
+    }
+    return bq_dae_convert(statement, *record, static_cast<const char*>(data), length);
+}
+
+SQLSMALLINT collected_c_type(const bq_field& record) {
+    return readable_c_type(record.concise_type) == SQL_C_WCHAR ? SQL_C_WCHAR : SQL_C_CHAR;
+}
+
+std::size_t terminated_size(const void* text, SQLSMALLINT c_type, std::size_t limit) {
+    const auto* bytes = static_cast<const char*>(text);
+    const std::size_t unit = c_type == SQL_C_WCHAR ? sizeof(SQLWCHAR) : 1;
+    std::size_t size = 0;
+    while (size / unit < limit && (bytes[size] != 0 || bytes[size + unit - 1] != 0)) size += unit;
+    return size;
+}
+
+}  // namespace twbq

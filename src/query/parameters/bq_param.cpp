@@ -1,0 +1,224 @@
+#include "query/parameters/bq_param.h"
+
+#include "query/bq_buffers.h"
+#include "query/parameters/bq_convert.h"
+#include "query/parameters/bq_dae.h"
+#include "query/parameters/bq_param_describe.h"
+#include "runtime/bq_conn.h"
+#include "runtime/bq_err.h"
+#include "runtime/bq_table.h"
+#include "runtime/bq_type_rules.h"
+
+namespace twbq {
+namespace {
+
+/// How a parameter travels.
+struct target_type {
+    const char* name;
+    json_ptr (*convert)(const param_data&);
+    const char* converter;       ///< As diagnostics name it.
+    SQLSMALLINT default_c_type;  ///< What a buffer of SQL_C_DEFAULT holds.
+};
+
+constexpr target_type as_integer(const char* name, json_ptr (*convert)(const param_data&)) {
+    return {name, convert, "get_integer_from_param", SQL_C_SLONG};
+}
+
+constexpr target_type as_text(const char* name) {
+    return {name, get_char_from_param, "get_char_from_param", SQL_C_CHAR};
+}
+
+constexpr target_type as_date(const char* name, json_ptr (*convert)(const param_data&)) {
+    return {name, convert, "get_timestamp_from_param", SQL_C_TIMESTAMP};
+}
+
+/// `described` is the service's type of what the marker is compared with or assigned to. It tells
+/// apart the types that ODBC has only one name for.
+std::optional<target_type> get_target_type(SQLLEN sql_type, std::string_view described) {
+    if (is_character_type(sql_type)) return as_text("STRING");
+    if (is_decimal_type(sql_type)) {
+        return as_text(equals_nocase(described, "BIGNUMERIC") ? "BIGNUMERIC" : "NUMERIC");
+    }
+    if (sql_type == SQL_LONGVARBINARY || !bq_sql_type_check(sql_type)) return std::nullopt;
+    switch (bq_map_default(sql_type, false, 0)) {
+        case SQL_C_STINYINT:
+        case SQL_C_UTINYINT: return as_integer("BOOL", get_boolean_from_param);
+        case SQL_C_SSHORT:
+        case SQL_C_USHORT:
+        case SQL_C_SLONG:
+        case SQL_C_ULONG: return as_integer("INT64", get_integer_from_param);
+        case SQL_C_FLOAT:
+        case SQL_C_DOUBLE:
+            return {{"FLOAT64", get_double_from_param, "get_double_from_param", SQL_C_DOUBLE}};
+        case SQL_C_BIT: return as_text("BOOL");
+        case SQL_C_SBIGINT:
+        case SQL_C_UBIGINT: return as_text("INT64");
+        case SQL_C_BINARY:
+            return {{"BYTES", get_binary_from_param, "get_binary_from_param", SQL_C_BINARY}};
+        case SQL_C_DATE: return as_date("DATE", get_date_from_param);
+        case SQL_C_TIME: return as_date("TIME", get_time_from_param);
+        case SQL_C_TIMESTAMP:
+            return equals_nocase(described, "TIMESTAMP")
+                       ? as_date("TIMESTAMP", get_timestamp_from_param)
+                       : as_date("DATETIME", get_datetime_from_param);
+        default: return std::nullopt;
+    }
+}
+
+/// A record filled through the descriptor functions was bound to no SQL type. It takes the one
+/// that the service described, or else that of its C type.
+SQLLEN effective_sql_type(const bq_field& record, const bq_field* described) {
+    if (record.bound_type != 0 && record.bound_type != SQL_C_DEFAULT) return record.bound_type;
+    if (described && described->mapped_type != 0) return described->mapped_type;
+    return is_binary_type(record.concise_type) ? SQL_BINARY : record.concise_type;
+}
+
+/// One parameter of one set.
+struct parameter {
+    bq_statement& statement;
+    int number;
+    const bq_field& record;
+    bq_buffers buffers;
+};
+
+template <class... Args>
+std::nullptr_t reject(const parameter& param, const error_description& state,
+                      located_format<sizeof...(Args)> detail, const Args&... args) {
+    log_msg(param.statement, trace::error, detail, args...);
+    post_c_error_ext(param.statement, state, param.number, detail, args...);
+    return nullptr;
+}
+
+/// Without a length the text is terminated, or fills the column size or the buffer length. Either
+/// of these may be 0, which says nothing.
+std::size_t unmeasured_size(const parameter& param, SQLSMALLINT c_type) {
+    const bool wide = c_type == SQL_C_WCHAR;
+    const SQLLEN size = param.record.precision, room = param.record.octet_length / (wide ? 2 : 1);
+    const SQLLEN limit = wide && size > 0 && room > 0 ? std::min(size, room) : std::max(size, room);
+    return terminated_size(param.buffers.data, c_type,
+                           limit > 0 ? static_cast<std::size_t>(limit) : SIZE_MAX);
+}
+
+json_ptr convert_buffer(const parameter& param, const target_type& target) {
+    const bq_field& record = param.record;
+    const bq_buffers& buffers = param.buffers;
+    const SQLSMALLINT c_type = record.concise_type == SQL_C_DEFAULT
+                                   ? target.default_c_type
+                                   : readable_c_type(record.concise_type);
+    if (c_type == 0) {
+        return reject(param, sqlstate::restricted_type,
+                      "unexpected source type %d found in %s for param %d", record.concise_type,
+                      target.converter, param.number - 1);
+    }
+    const void* length_at = buffers.octet_length ? buffers.octet_length : buffers.indicator;
+    const SQLLEN length = length_at ? load<SQLLEN>(length_at) : SQL_NTS;
+    if (length < 0 && length != SQL_NTS) {
+        return reject(param, sqlstate::invalid_length, "parameter %d has the length %d",
+                      param.number, length);
+    }
+    if (!buffers.data) {
+        return reject(param, sqlstate::null_pointer, "parameter %d has no data", param.number);
+    }
+    if (c_type == SQL_C_BINARY && !length_at) {
+        return reject(param, sqlstate::restricted_type,
+                      "binary type found without length information");
+    }
+    auto size = static_cast<std::size_t>(c_type_size(c_type));
+    if (size == 0) {
+        size = !length_at          ? unmeasured_size(param, c_type)
+               : length == SQL_NTS ? terminated_size(buffers.data, c_type)
+                                   : static_cast<std::size_t>(length);
+    }
+    return target.convert(
+        {param.statement, param.number, c_type, {buffers.data, size}, record.scale, false});
+}
+
+json_ptr parameter_value(const parameter& param, const target_type& target, param_use use) {
+    const bq_field& record = param.record;
+    const SQLLEN indicator = param.buffers.indicator ? load<SQLLEN>(param.buffers.indicator) : 0;
+    if (is_one_of(record.parameter_type, {SQL_PARAM_OUTPUT, SQL_PARAM_OUTPUT_STREAM}) ||
+        indicator == SQL_NULL_DATA) {
+        return own_json(json_null());
+    }
+    if (!asks_for_data(indicator)) return convert_buffer(param, target);
+    if (use == param_use::dry_run || record.collected == collected_value::null) {
+        return own_json(json_null());
+    }
+    return target.convert({param.statement, param.number, collected_c_type(record),
+                           record.value_buffer, record.scale, true});
+}
+
+json_ptr query_parameter(const parameter& param, param_use use) {
+    bq_statement& statement = param.statement;
+    const bq_field* described =
+        statement.param_described ? find_record(statement.ipd, param.number) : nullptr;
+    const auto target = get_target_type(effective_sql_type(param.record, described),
+                                        described ? described->local_type_name : "");
+    if (!target) {
+        return reject(param, sqlstate::restricted_type,
+                      "unexpected target type %d found in bq_append_param_data for param %d",
+                      param.record.bound_type, param.number - 1);
+    }
+    const json_ptr value = parameter_value(param, *target, use);
+    if (!value) return nullptr;
+    json_ptr entry = own_json(json_pack("{s:{s:s}s:{s:O}}", "parameterType", "type", target->name,
+                                        "parameterValue", "value", value.get()));
+    if (!statement.connection.settings.positional_parameter) {
+        set_member(entry.get(), "name", make_json_string(bq_wprintf("P%d", param.number)));
+    }
+    return entry;
+}
+
+const bq_field* bound_record(bq_statement& statement, int number) {
+    const bq_field* record = find_record(*statement.apd, number);
+    return record && (record->data_ptr || record->indicator_ptr) ? record : nullptr;
+}
+
+SQLRETURN not_bound(bq_statement& statement, int number) {
+    log_msg(statement, trace::error, "Parameter %d is not bound", number - 1);
+    post_c_error_ext(statement, sqlstate::count_incorrect, number);
+    return SQL_ERROR;
+}
+
+}  // namespace
+
+SQLRETURN bq_check_params(bq_statement& statement) {
+    const int markers = statement.shape.found_param_count();
+    const int records = get_field_count(*statement.apd);
+    log_msg(statement, trace::detail, "bq_check_params, stmt_field_count=%d", markers);
+    // The description only refines types, so the execution goes on without it.
+    if (!statement.param_described) bq_describe_parameters(statement);
+    if (markers > records) {
+        return refuse(statement, sqlstate::count_incorrect,
+                      "Inconnect number of bound parameters %d %d", markers, records);
+    }
+    log_msg(statement, trace::detail, "bq_check_params, stmt_field_count=%d, apd->field_count=%d",
+            markers, records);
+    for (int number = 1; number <= markers; ++number) {
+        const bq_field& record = *find_record(*statement.apd, number);
+        log_msg(statement, trace::detail, "Checking param %d, ind=%p data=%p", number - 1,
+                record.indicator_ptr, record.data_ptr);
+        if (!bound_record(statement, number)) return not_bound(statement, number);
+    }
+    return SQL_SUCCESS;
+}
+
+SQLRETURN bq_create_param_data(bq_statement& statement, std::size_t set, param_use use,
+                               json_ptr& parameters) {
+    const int markers = statement.shape.found_param_count();
+    if (markers == 0) return SQL_SUCCESS;
+    log_msg(statement, trace::detail, "adding data for %d parameters", markers);
+    parameters = own_json(json_array());
+    for (int number = 1; number <= markers; ++number) {
+        const bq_field* record = bound_record(statement, number);
+        if (!record && use == param_use::dry_run) continue;
+        if (!record) return not_bound(statement, number);
+        json_ptr entry = query_parameter(
+            {statement, number, *record, get_pointers(*statement.apd, *record, set)}, use);
+        if (!entry) return SQL_ERROR;
+        append_element(parameters.get(), std::move(entry));
+    }
+    return SQL_SUCCESS;
+}
+
+}  // namespace twbq

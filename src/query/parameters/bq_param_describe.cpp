@@ -1,0 +1,71 @@
+#include "query/parameters/bq_param_describe.h"
+
+#include "query/bq_execute.h"
+#include "query/sql/bq_describe_sql.h"
+#include "query/sql/bq_sql.h"
+#include "runtime/bq_err.h"
+
+namespace twbq {
+namespace {
+
+/// The record of a parameter that nothing is known about.
+bq_field setup_param() {
+    bq_field record;
+    record.concise_type = record.type = SQL_VARCHAR;
+    record.display_size = record.precision = record.length = record.octet_length = 8192;
+    record.case_sensitive = SQL_TRUE;
+    record.literal_prefix = record.literal_suffix = "'";
+    record.local_type_name = record.type_name = "VARCHAR";
+    record.nullable = SQL_NO_NULLS;
+    record.searchable = SQL_PRED_SEARCHABLE;
+    record.updatable = SQL_ATTR_READWRITE_UNKNOWN;
+    return record;
+}
+
+SQLRETURN describe_by_query(bq_statement& statement, const bq_string& query,
+                            std::vector<bq_field>& records) {
+    log_msg(statement, trace::detail, "describing %d parameters, extracted string '%S'",
+            records.size(), query);
+    bq_statement temporary(statement.connection);
+    bq_process_sql(temporary, query);
+    if (describe_stmt(temporary) == SQL_ERROR) {
+        log_msg(statement, trace::error, "failed to describe query in describe_param");
+        duplicate_err_msg(statement, temporary);
+        return SQL_ERROR;
+    }
+    const std::vector<bq_field>& columns = temporary.ird.records;
+    if (statement.shape.statement_kind == sql_kind::insert) {
+        const auto places = map_insert_parameters(statement, columns.size());
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (places[i]) bq_copy_desc(columns[*places[i]], records[i]);
+        }
+    } else {
+        for (std::size_t i = 0; i < std::min(records.size(), columns.size()); ++i) {
+            bq_copy_desc(columns[i], records[i]);
+        }
+    }
+    return SQL_SUCCESS;
+}
+
+}  // namespace
+
+SQLRETURN bq_describe_parameters(bq_statement& statement) {
+    const std::size_t count = statement.sql ? statement.shape.markers.size() : 0;
+    log_msg(statement, trace::detail,
+            "describing %d parameters, param_described = %d, re_prepare = %d", count,
+            statement.param_described, statement.re_prepare);
+    if (count > 0) {
+        std::vector<bq_field> records(count, setup_param());
+        if (const auto query = bq_create_param_description_sql(statement)) {
+            if (describe_by_query(statement, *query, records) == SQL_ERROR) return SQL_ERROR;
+        } else {
+            log_msg(statement, trace::detail, "describing %d parameters: map to default", count);
+        }
+        statement.ipd.records = std::move(records);
+        statement.re_prepare = false;
+    }
+    statement.param_described = true;
+    return SQL_SUCCESS;
+}
+
+}  // namespace twbq

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "runtime/bq_stmt.h"
+
+namespace twbq {
+
+/// Makes the next row of the held page current; false when the page is used up.
+bool step_within_page(bq_result_page& page);
+
+/// The text of a column of the current row, from 1; nothing for NULL. It lasts as long as the row.
+std::optional<std::string_view> extract_sval(bq_statement& statement, int column, bq_field& record);
+
+}  // namespace twbq

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "query/results/bq_conversion.h"
+
+// From a value to a buffer of any length. Each function returns the next piece of the value and
+// reports how much was still to come; it costs no more than the length of the piece. Without a
+// buffer it only reports, and the value is still there to be read.
+
+namespace twbq {
+
+enum class terminator { none, zero };
+
+SQLRETURN put_bytes(conversion& cell, std::string_view value, terminator end);
+
+/// As UTF-16, of which the whole value has at most `most_units`. Every piece but the last fills
+/// the buffer, even where that splits a surrogate pair: clients count on it.
+SQLRETURN put_wide(conversion& cell, std::string_view value, std::size_t most_units);
+
+// The cell is Base64.
+SQLRETURN put_decoded(conversion& cell);
+SQLRETURN put_decoded_as_hex(conversion& cell);
+
+}  // namespace twbq

@@ -1,0 +1,78 @@
+#include "runtime/bq_err.h"
+
+#include <algorithm>
+
+namespace twbq {
+namespace {
+
+constexpr std::size_t message_limit = 1024;
+
+constexpr std::string_view odbc_subclasses[] = {
+    "01S00", "01S01", "01S02", "01S06", "01S07", "07S01", "08S01", "21S01", "21S02",
+    "25S01", "25S02", "25S03", "42S01", "42S02", "42S11", "42S12", "42S21", "42S22",
+    "HY095", "HY097", "HY098", "HY099", "HY100", "HY101", "HY105", "HY107", "HY109",
+    "HY110", "HY111", "HYT00", "HYT01", "IM001", "IM002", "IM003", "IM004", "IM005",
+    "IM006", "IM007", "IM008", "IM010", "IM011", "IM012"};
+
+/// Descending states put errors ahead of warnings; equal states stay in the order of posting.
+void insert_record(bq_handle_header& handle, bq_diag_record record) {
+    const std::lock_guard lock(handle.diag_mutex);
+    const auto place = std::ranges::upper_bound(handle.diag_list, record.sqlstate, std::greater{},
+                                                &bq_diag_record::sqlstate);
+    handle.diag_list.insert(place, std::move(record));
+}
+
+}  // namespace
+
+void post_record(bq_handle_header& handle, const error_description& state, SQLINTEGER native,
+                 SQLINTEGER column, std::string_view detail, format_args args) {
+    char buffer[message_limit];
+    const char* separator = state.message.empty() || detail.empty() ? "" : ": ";
+    std::size_t size =
+        bq_sprintf(buffer, "[Tarnwick][ZizUruda ZURO Dazaro]%s%s", state.message, separator).size();
+    size += bq_vsprintf(std::span(buffer).subspan(size), non_ascii::keep, detail, args).size();
+    const std::string_view message(buffer, size);
+    try {
+        insert_record(handle, {native, state.sqlstate, bq_string(message), column});
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    log_msg(handle, trace::detail, "Posting Internal Error state='%S' text='%S', native=%d",
+            state.sqlstate, message, native);
+}
+
+std::optional<bq_diag_record> get_msg_record(const bq_handle_header& handle, int number) {
+    const std::lock_guard lock(handle.diag_mutex);
+    if (number < 1 || number > std::ssize(handle.diag_list)) return std::nullopt;
+    return handle.diag_list[static_cast<std::size_t>(number - 1)];
+}
+
+int get_msg_count(const bq_handle_header& handle) {
+    const std::lock_guard lock(handle.diag_mutex);
+    return static_cast<int>(handle.diag_list.size());
+}
+
+std::optional<bq_diag_record> take_next_record(bq_handle_header& handle) {
+    const std::lock_guard lock(handle.diag_mutex);
+    if (handle.error_position >= std::ssize(handle.diag_list)) return std::nullopt;
+    return handle.diag_list[static_cast<std::size_t>(handle.error_position++)];
+}
+
+void clear_errors(bq_handle_header& handle) {
+    const std::lock_guard lock(handle.diag_mutex);
+    handle.diag_list.clear();
+    handle.error_position = 0;
+}
+
+void duplicate_err_msg(bq_handle_header& handle, const bq_handle_header& source) {
+    for (int number = 1; auto record = get_msg_record(source, number); ++number) {
+        insert_record(handle, std::move(*record));
+    }
+}
+
+bool bq_is_error_class_3(const bq_diag_record& record, state_part part) {
+    if (part == state_part::state_class) return record.sqlstate.starts_with("IM");
+    return std::ranges::count(odbc_subclasses, record.sqlstate) > 0;
+}
+
+}  // namespace twbq

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "runtime/bq_log.h"
+#include "runtime/bq_sqlstate.h"
+
+namespace twbq {
+
+/// Adds a record to the handle. When there is no memory for it, the return code alone must tell.
+void post_record(bq_handle_header& handle, const error_description& state, SQLINTEGER native,
+                 SQLINTEGER column, std::string_view detail, format_args args);
+
+/// Posts a record about one column or parameter.
+template <class... Args>
+void post_c_error_ext(bq_handle_header& handle, const error_description& state, SQLINTEGER column,
+                      format_string<sizeof...(Args)> detail = "", const Args&... args) {
+    post_record(handle, state, 0, column, detail.text, {make_format_arg(args)...});
+}
+
+template <class... Args>
+void post_c_error(bq_handle_header& handle, const error_description& state, SQLINTEGER native = 0,
+                  format_string<sizeof...(Args)> detail = "", const Args&... args) {
+    post_record(handle, state, native, SQL_NO_COLUMN_NUMBER, detail.text,
+                {make_format_arg(args)...});
+}
+
+/// Posts a record and gives SQL_ERROR.
+template <class... Args>
+SQLRETURN fail(bq_handle_header& handle, const error_description& state,
+               format_string<sizeof...(Args)> detail = "", const Args&... args) {
+    post_c_error(handle, state, 0, detail, args...);
+    return SQL_ERROR;
+}
+
+/// Like `fail`, with the detail as an ERROR trace line too.
+template <class... Args>
+SQLRETURN fail_logged(bq_handle_header& handle, const error_description& state,
+                      located_format<sizeof...(Args)> detail, const Args&... args) {
+    log_msg(handle, trace::error, detail, args...);
+    return fail(handle, state, detail, args...);
+}
+
+/// Writes an ERROR trace line, posts a record without detail and gives SQL_ERROR.
+template <class... Args>
+SQLRETURN refuse(bq_handle_header& handle, const error_description& state,
+                 located_format<sizeof...(Args)> line, const Args&... args) {
+    log_msg(handle, trace::error, line, args...);
+    return fail(handle, state);
+}
+
+/// Posts a record and gives SQL_SUCCESS_WITH_INFO.
+template <class... Args>
+SQLRETURN warn(bq_handle_header& handle, const error_description& state,
+               format_string<sizeof...(Args)> detail = "", const Args&... args) {
+    post_c_error(handle, state, 0, detail, args...);
+    return SQL_SUCCESS_WITH_INFO;
+}
+
+/// Record `number`, counted from 1.
+std::optional<bq_diag_record> get_msg_record(const bq_handle_header& handle, int number);
+int get_msg_count(const bq_handle_header& handle);
+
+/// The first record that this function has not yet returned since the records were cleared.
+std::optional<bq_diag_record> take_next_record(bq_handle_header& handle);
+
+void clear_errors(bq_handle_header& handle);
+
+/// Copies every record of `source` to `handle`.
+void duplicate_err_msg(bq_handle_header& handle, const bq_handle_header& source);
+
+enum class state_part { state_class, subclass };
+
+/// Whether ODBC, rather than ISO 9075, defines that part of the record's state.
+bool bq_is_error_class_3(const bq_diag_record& record, state_part part);
+
+}  // namespace twbq

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "runtime/bq_desc.h"
+#include "runtime/bq_json.h"
+
+namespace twbq {
+
+struct bq_statement_attributes {
+    SQLULEN async_enable = SQL_ASYNC_ENABLE_OFF;
+    SQLULEN bind_type = SQL_BIND_BY_COLUMN;  ///< Only what new descriptors start with.
+    SQLULEN concurrency = SQL_CONCUR_READ_ONLY;
+    SQLULEN cursor_scrollable = SQL_NONSCROLLABLE;
+    SQLULEN cursor_sensitivity = SQL_INSENSITIVE;
+    SQLULEN cursor_type = SQL_CURSOR_FORWARD_ONLY;
+    SQLULEN enable_auto_ipd = SQL_TRUE;
+    SQLULEN fetch_bookmark_ptr = 0;
+    SQLULEN keyset_size = 0;
+    SQLULEN max_length = 0;
+    SQLULEN max_rows = 0;
+    SQLULEN metadata_id = SQL_FALSE;
+    SQLULEN noscan = SQL_NOSCAN_OFF;
+    SQLULEN query_timeout = 0;
+    SQLULEN retrieve_data = SQL_RD_ON;
+    SQLULEN rowset_size = 1;
+    SQLULEN simulate_cursor = SQL_SC_UNIQUE;
+    SQLULEN use_bookmarks = SQL_UB_OFF;
+};
+
+/// What the first word of a statement suggests. The service's reply has the last word.
+enum class sql_kind { other, select, delete_rows, update, insert, create, drop };
+
+/// A parameter marker of the rewritten text.
+struct bq_param_fixup {
+    std::size_t start, position;  ///< Its first character, and the one after its last.
+    int number;
+};
+
+/// What the rewriter learned of a text. A clause offset is that of the character before the
+/// first top-level occurrence of the keyword, or -1.
+struct bq_sql_shape {
+    sql_kind statement_kind = sql_kind::other;
+    std::vector<bq_param_fixup> markers;  ///< In the order of the text.
+    std::ptrdiff_t where_offset = -1, from_offset = -1, into_offset = -1, set_offset = -1,
+                   group_offset = -1, order_offset = -1, values_offset = -1;
+
+    int found_param_count() const { return static_cast<int>(markers.size()); }
+};
+
+/// The one page of a result that is held, in the service's row shape.
+struct bq_result_page {
+    json_ptr page_doc;
+    const json_t* page_rows = nullptr;  ///< Borrowed from `page_doc`.
+    const json_t* row_cells = nullptr;  ///< The current row's; borrowed, and may be missing.
+    std::size_t current_row = 0;        ///< From 1 within the page; 0 before the first.
+    bool on_row = false;
+    std::optional<bq_string> page_token;  ///< Names the next page.
+};
+
+struct bq_job {
+    bq_string job_pid, job_id, job_location;
+    bool job_complete = false;  ///< Finished or cancelled: there is nothing left to cancel.
+};
+
+struct bq_statement : bq_handle_header {
+    static constexpr handle_tag own_tag = handle_tag::BQ_STATEMENT_HANDLE;
+
+    explicit bq_statement(bq_connection& owner, const bq_statement_attributes& inherited = {});
+
+    bq_connection& connection;
+    bq_statement_attributes attributes;
+    std::optional<bq_string> cursor_name;
+
+    bq_descriptor ird, ipd, implicit_ard, implicit_apd;
+    bq_descriptor* ard = &implicit_ard;
+    bq_descriptor* apd = &implicit_apd;
+
+    std::optional<bq_string> sql;  ///< As it goes to the service.
+    bq_sql_shape shape;
+    bool prepared = false, described = false, executed = false;
+    bool param_described = false, re_prepare = false;
+
+    bq_result_page page;
+    std::int64_t total_rows = 0;
+    SQLULEN row_number = 0;  ///< Rows of the whole result made current so far.
+    std::optional<std::int64_t> row_count;
+
+    /// The parameter, from 0, that SQLParamData names next, and the one SQLPutData feeds; or -1.
+    std::atomic<int> current_dae_param = -1;
+    int active_dae_param = -1;
+
+    // SQLCancel reads and writes these while another thread executes.
+    std::atomic<bool> cancel_requested = false;
+    std::mutex job_mutex;
+    bq_job job;
+};
+
+bq_job current_job(bq_statement& statement);
+
+/// Drops the rows and the job. The columns and the counts stay.
+void drop_rows(bq_statement& statement);
+
+/// Drops the rows, the job and the columns, so that another result can take their place.
+void drop_result(bq_statement& statement);
+
+}  // namespace twbq

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "runtime/bq_conn.h"
+
+namespace twbq {
+
+/// One field of a table's or a result's schema.
+struct bq_schema_field {
+    std::string_view name, type, mode;
+};
+
+/// Reads an element of a schema's "fields"; one without a mode is nullable.
+bq_schema_field read_schema_field(const json_t* field);
+
+struct bq_mapped_type {
+    SQLSMALLINT sql_type;
+    SQLLEN size = 0;  ///< The length of a type of variable length.
+    SQLLEN precision = 0, scale = 0;
+};
+
+bq_mapped_type bq_map_type(bq_connection& connection, const bq_schema_field& field);
+
+/// The record that describes `field` as the statement's result column `index`, from 0.
+bq_field setup_descriptor_fields(bq_statement& statement, std::size_t index,
+                                 const bq_schema_field& field, std::string_view table_name = {});
+
+}  // namespace twbq

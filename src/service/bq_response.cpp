@@ -1,0 +1,158 @@
+#include "service/bq_response.h"
+
+#include <algorithm>
+
+#include "runtime/bq_json.h"
+#include "runtime/bq_log.h"
+#include "service/bq_gzip.h"
+
+namespace twbq {
+namespace {
+
+/// How the body comes.
+struct body_framing {
+    std::optional<std::uint64_t> length;
+    bool chunked = false;
+    bool gzip = false;
+};
+
+bool lists(std::string_view value, std::string_view word) {
+    return std::ranges::any_of(split_list(value),
+                               [&](std::string_view entry) { return equals_nocase(entry, word); });
+}
+
+bool read_status_line(std::string_view line, bq_response& response) {
+    const auto [version, rest] = split_once(line, ' ');
+    const auto [code, reason] = split_once(rest, ' ');
+    const auto status = whole_number(code);
+    if (!version.starts_with("HTTP/1.") || code.size() != 3 || !status) return false;
+    response.status = static_cast<int>(*status);
+    response.reason = reason;
+    response.closes = version == "HTTP/1.0";
+    return true;
+}
+
+/// False for a header that makes the end of the reply uncertain.
+bool read_header(std::string_view name, std::string_view value, bq_response& response,
+                 body_framing& framing) {
+    const auto is = [&](std::string_view known) { return equals_nocase(name, known); };
+    if (is("Content-Length")) {
+        const auto length = whole_number(value);
+        if (!length || (framing.length && framing.length != length)) return false;
+        framing.length = length;
+    } else if (is("Transfer-Encoding")) {
+        framing.chunked = lists(value, "chunked");
+    } else if (is("Content-Encoding")) {
+        framing.gzip = equals_nocase(value, "gzip");
+    } else if (is("Content-Type")) {
+        response.is_json = starts_with_nocase(value, "application/json");
+    } else if (is("Connection") || is("Proxy-Connection")) {
+        response.closes |= lists(value, "close");
+    } else if (is("Proxy-Authenticate")) {
+        response.challenges.emplace_back(value);
+    }
+    return true;
+}
+
+bool read_head(bq_handle_header& caller, bq_stream& stream, bq_response& response,
+               body_framing& framing) {
+    std::string line;
+    while (line.empty()) {
+        if (!bq_read_line(stream, line)) return false;
+    }
+    if (!read_status_line(line, response)) return false;
+    log_msg(caller, trace::continuation, "%s", line);
+    while (bq_read_line(stream, line)) {
+        if (line.empty()) return true;
+        const auto [name, value] = split_once(line, ':');
+        log_msg(caller, trace::continuation, "%s", equals_nocase(name, "Set-Cookie") ? name : line);
+        if (!read_header(name, trim(value), response, framing)) return false;
+    }
+    return false;
+}
+
+bool read_chunks(bq_handle_header& caller, bq_stream& stream, std::string& body, bool dump) {
+    std::string line;
+    for (;;) {
+        if (!bq_read_line(stream, line)) return false;
+        const std::string_view digits = trim(split_once(line, ';').first);
+        const auto size = whole_number(digits, 16);
+        if (!size) return false;
+        log_msg(caller, trace::detail, "CHUNK: %s", digits);
+        if (*size == 0) break;
+        if (!bq_read_bytes(stream, *size, body)) return false;
+        if (!bq_read_line(stream, line) || !line.empty()) return false;
+        if (dump) {
+            log_pkt(caller, std::string_view(body).substr(body.size() - *size),
+                    "Respose Body Chunk (%d)", *size);
+        }
+    }
+    while (!line.empty()) {  // Trailer fields, up to the empty line.
+        if (!bq_read_line(stream, line)) return false;
+    }
+    log_msg(caller, trace::detail, "Total Data: %d", body.size());
+    return true;
+}
+
+bool read_body(bq_handle_header& caller, bq_stream& stream, const body_framing& framing,
+               bq_response& response, bool dump) {
+    if (framing.chunked) return read_chunks(caller, stream, response.body, dump);
+    const bool filled = bq_read_bytes(stream, framing.length.value_or(SIZE_MAX), response.body);
+    if (framing.length ? !filled : stream.failed) return false;
+    response.closes |= !framing.length;
+    if (dump) log_pkt(caller, response.body, "Respose Body");
+    return true;
+}
+
+}  // namespace
+
+std::optional<bq_response> bq_response_read(bq_handle_header& caller, bq_stream& stream,
+                                            reply_kind kind) {
+    log_msg(caller, trace::detail, "Reading Response");
+    bq_response response;
+    body_framing framing;
+    do {
+        response = {};
+        framing = {};
+        if (!read_head(caller, stream, response, framing)) return std::nullopt;
+    } while (response.status / 100 == 1);
+
+    if (response.status == 204 || response.status == 304) return response;
+    if (kind == reply_kind::tunnel) {
+        if (response.status == http_ok) return response;
+        // Nobody needs a proxy's error page: when it has no end, or breaks off, the link is spent.
+        response.closes |= (!framing.chunked && !framing.length) ||
+                           !read_body(caller, stream, framing, response, false);
+        return response;
+    }
+    const bool dump = kind == reply_kind::plain;
+    if (!read_body(caller, stream, framing, response, dump && !framing.gzip)) return std::nullopt;
+    if (framing.gzip && (!response.body.empty() || response.status == http_ok)) {
+        auto inflated = bq_inflate(caller, response.body);
+        if (!inflated) return std::nullopt;
+        response.body = std::move(*inflated);
+        if (dump) log_pkt(caller, response.body, "Respose Body (after inflate)");
+    }
+    return response;
+}
+
+std::optional<bq_fault_reply> bq_response_decode_fault_reply(const bq_response& response) {
+    const json_ptr document = response.is_json ? parse_json_object(response.body) : nullptr;
+    if (!document) return std::nullopt;
+
+    bq_fault_reply fault{"no code", "no message"};
+    const json_t* error = json_object_get(document.get(), "error");
+    std::optional<std::string_view> message;
+    if (json_is_object(error)) {
+        const json_t* code = json_object_get(error, "code");
+        if (json_is_integer(code)) fault.code = bq_wprintf("%d", json_integer_value(code));
+        message = extract_json_string(error, "message");
+    } else if (error) {  // The OAuth form.
+        fault.code = json_text(error);
+        message = extract_json_string(document.get(), "error_description");
+    }
+    if (message) fault.message = *message;
+    return fault;
+}
+
+}  // namespace twbq

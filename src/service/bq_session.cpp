@@ -1,0 +1,103 @@
+#include "service/bq_session.h"
+
+#include "runtime/bq_err.h"
+#include "service/bq_oauth.h"
+#include "service/bq_rest.h"
+
+namespace twbq {
+namespace {
+
+/// The service has said that there is nothing to be had. After any other failure, nobody knows.
+bool is_denial(int status) {
+    return status == 403 || status == 404;
+}
+
+// The searches below give SQL_SUCCESS_WITH_INFO when they have chosen, and SQL_NO_DATA when the
+// service has nothing to choose from.
+
+SQLRETURN find_dataset(bq_connection& connection, bq_catalog& catalog) {
+    log_msg(connection, trace::detail, "Looking for a dataset");
+    const auto take_first = [&](const json_t* dataset) {
+        catalog.dataset = dataset_id_of(dataset);
+        log_msg(connection, trace::detail, "Set dataset to %S", catalog.dataset);
+        return warn(connection, sqlstate::notice, "Set dataset to '%S'", catalog.dataset);
+    };
+    const rest_path path{"projects", catalog.project_id, "datasets"};
+    if (!rest_uri(connection, path))
+        return SQL_ERROR;  // No answer of the service's: do not move on.
+    excused_refusals denied{is_denial};
+    const SQLRETURN result = read_listing(connection, path, take_first, &denied);
+    return result == SQL_SUCCESS ? SQL_NO_DATA : result;
+}
+
+SQLRETURN find_project(bq_connection& connection, bq_catalog& catalog) {
+    log_msg(connection, trace::detail, "Looking for a projectid");
+    // A project that was asked for has used up the first attempt.
+    bool skip = !catalog.project_id.empty();
+    const auto try_project = [&](const json_t* project) -> SQLRETURN {
+        if (std::exchange(skip, false) || project_id_of(project).empty()) return SQL_SUCCESS;
+        catalog.project_id = project_id_of(project);
+        log_msg(connection, trace::detail, "Set projectid to %S", catalog.project_id);
+        warn(connection, sqlstate::notice, "Set project id to '%S'", catalog.project_id);
+        const SQLRETURN result = find_dataset(connection, catalog);
+        return result == SQL_NO_DATA ? SQL_SUCCESS : result;
+    };
+    excused_refusals denied{is_denial};
+    const SQLRETURN result = read_listing(connection, {"projects"}, try_project, &denied);
+    return result == SQL_SUCCESS ? SQL_NO_DATA : result;
+}
+
+/// The configured dataset belongs to the configured project, and goes when that is replaced.
+void replace_project(bq_catalog& catalog, const bq_string& project) {
+    if (project.empty()) return;
+    if (!catalog.project_id.empty() && catalog.project_id != project) catalog.dataset.clear();
+    catalog.project_id = project;
+}
+
+SQLRETURN log_in(bq_connection& connection, bq_string& key_project) {
+    const std::lock_guard lock(connection.exchange_mutex);
+    return bq_oauth_get_access_token(connection, key_project);
+}
+
+}  // namespace
+
+SQLRETURN bq_connect(bq_connection& connection, bq_string home_project) {
+    connection.connected = false;
+    connection.session.home_project = std::move(home_project);
+    bq_string key_project;
+    if (log_in(connection, key_project) == SQL_ERROR) return SQL_ERROR;
+
+    bq_catalog catalog = working_catalog(connection);
+    if (!key_project.empty()) {
+        log_msg(connection, trace::detail, "Setting ProjectId to '%s'", key_project);
+    }
+    replace_project(catalog, key_project);
+    replace_project(catalog, connection.attributes.requested_catalog.value_or(""));
+    const SQLRETURN result = set_project_and_dataset(connection, std::move(catalog));
+    connection.connected = result != SQL_ERROR;
+    return result;
+}
+
+SQLRETURN set_project_and_dataset(bq_connection& connection, bq_catalog wanted) {
+    SQLRETURN result = SQL_NO_DATA;
+    if (!wanted.project_id.empty()) {
+        result = wanted.dataset.empty() ? find_dataset(connection, wanted) : SQL_SUCCESS;
+    }
+    if (result == SQL_NO_DATA) result = find_project(connection, wanted);
+    if (result == SQL_ERROR) return SQL_ERROR;
+    if (result == SQL_NO_DATA) {
+        set_working_catalog(connection, {});
+        return fail(connection, sqlstate::general, "Unable to find a project id");
+    }
+
+    bq_string& home_project = connection.session.home_project;
+    if (home_project.empty()) home_project = wanted.project_id;
+    log_msg(connection, trace::detail, "set_project_and_dataset: working_project '%S'",
+            wanted.project_id);
+    log_msg(connection, trace::detail, "set_project_and_dataset: dataset '%S'", wanted.dataset);
+    log_msg(connection, trace::detail, "set_project_and_dataset: home_project '%S'", home_project);
+    set_working_catalog(connection, std::move(wanted));
+    return result;
+}
+
+}  // namespace twbq

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "runtime/bq_conn.h"
+
+namespace twbq {
+
+/// Logs in and settles the working project and dataset; each choice is posted as a notice. Jobs run
+/// in `home_project`, or else in the first working project.
+SQLRETURN bq_connect(bq_connection& connection, bq_string home_project = {});
+
+/// Makes `wanted` the working catalog, looking for whatever it leaves open.
+SQLRETURN set_project_and_dataset(bq_connection& connection, bq_catalog wanted);
+
+}  // namespace twbq

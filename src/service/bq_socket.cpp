@@ -1,0 +1,129 @@
+#include "service/bq_socket.h"
+
+#include <netdb.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <system_error>
+
+#include "runtime/bq_err.h"
+
+namespace twbq {
+namespace {
+
+using address_list = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
+
+address_list resolve(const bq_endpoint& peer) {
+    addrinfo wanted{};
+    wanted.ai_family = AF_INET;
+    wanted.ai_socktype = SOCK_STREAM;
+    wanted.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const bq_string port = bq_wprintf("%d", peer.port);
+    const bool known = getaddrinfo(peer.host.c_str(), port.c_str(), &wanted, &found) == 0;
+    return {known ? found : nullptr, freeaddrinfo};
+}
+
+bq_socket new_socket() {
+    return bq_socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+}
+
+void switch_on(const bq_socket& socket, int level, int option) {
+    const int on = 1;
+    setsockopt(socket.get(), level, option, &on, sizeof on);
+}
+
+template <class Call>
+auto despite_signals(Call call) {
+    for (;;) {
+        const auto result = call();
+        if (result >= 0 || errno != EINTR) return result;
+    }
+}
+
+/// Returns the error number, or 0.
+int connect_socket(const bq_socket& socket, const addrinfo& address) {
+    if (connect(socket.get(), address.ai_addr, address.ai_addrlen) == 0) return 0;
+    if (errno != EINTR) return errno;
+
+    // An interrupted connect goes on in the background.
+    pollfd waiting{socket.get(), POLLOUT, 0};
+    if (despite_signals([&] { return poll(&waiting, 1, -1); }) < 0) return errno;
+    int error = 0;
+    socklen_t size = sizeof error;
+    return getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 ? error : errno;
+}
+
+}  // namespace
+
+bq_socket::~bq_socket() {
+    if (descriptor >= 0) close(descriptor);
+}
+
+bq_socket connect_to_socket_no_ssl(bq_handle_header& caller, const bq_endpoint& peer) {
+    const address_list address = resolve(peer);
+    if (!address) {
+        fail(caller, sqlstate::cannot_connect, "Failed to find host address '%s'", peer.host);
+        return bq_socket();
+    }
+    bq_socket socket = new_socket();
+    if (!socket) {
+        fail(caller, sqlstate::cannot_connect, "Failed to create socket");
+        return bq_socket();
+    }
+    if (const int error = connect_socket(socket, *address)) {
+        fail(caller, sqlstate::cannot_connect, "OS Error: '%s'",
+             std::system_category().message(error));
+        return bq_socket();
+    }
+    switch_on(socket, IPPROTO_TCP, TCP_NODELAY);
+    return socket;
+}
+
+bq_socket listen_to_socket(const bq_endpoint& address) {
+    const address_list local = resolve(address);
+    bq_socket socket = new_socket();
+    if (!local || !socket) return bq_socket();
+    switch_on(socket, SOL_SOCKET, SO_REUSEADDR);
+    if (bind(socket.get(), local->ai_addr, local->ai_addrlen) != 0) return bq_socket();
+    if (listen(socket.get(), 5) != 0) return bq_socket();
+    return socket;
+}
+
+bq_socket accept_client(const bq_socket& listener) {
+    return bq_socket(
+        despite_signals([&] { return accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC); }));
+}
+
+bool wait_readable(const bq_socket& socket, std::chrono::steady_clock::time_point deadline) {
+    using namespace std::chrono;
+    pollfd waiting{socket.get(), POLLIN, 0};
+    const auto wait = [&] {
+        const auto left = ceil<milliseconds>(deadline - steady_clock::now());
+        return poll(&waiting, 1, static_cast<int>(std::max(left, 0ms).count()));
+    };
+    return despite_signals(wait) != 0;
+}
+
+bool socket_send(const bq_socket& socket, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t sent = despite_signals(
+            [&] { return send(socket.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL); });
+        if (sent < 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
+std::ptrdiff_t socket_read(bq_socket& socket, std::span<char> buffer) {
+    const ssize_t count =
+        despite_signals([&] { return recv(socket.get(), buffer.data(), buffer.size(), 0); });
+    if (count == 0) socket.at_end = true;
+    return count;
+}
+
+}  // namespace twbq

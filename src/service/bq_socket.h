@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <span>
+
+#include "runtime/bq_hand.h"
+#include "service/bq_uri.h"
+
+namespace twbq {
+
+/// Owns a blocking IPv4 TCP socket, or none.
+class bq_socket {
+public:
+    explicit bq_socket(int descriptor = -1) : descriptor(descriptor) {}
+    bq_socket(bq_socket&& other) noexcept : descriptor(std::exchange(other.descriptor, -1)) {}
+    ~bq_socket();
+
+    explicit operator bool() const { return descriptor >= 0; }
+    int get() const { return descriptor; }
+
+    bool at_end = false;  ///< The peer has closed its side in an orderly way.
+
+private:
+    int descriptor;
+};
+
+/// Gives no socket after posting 08001.
+bq_socket connect_to_socket_no_ssl(bq_handle_header& caller, const bq_endpoint& peer);
+
+bq_socket listen_to_socket(const bq_endpoint& address);
+bq_socket accept_client(const bq_socket& listener);
+
+/// Whether a read or an accept would not block, waiting until `deadline` at the most.
+bool wait_readable(const bq_socket& socket, std::chrono::steady_clock::time_point deadline);
+
+/// Sends every byte, without ever raising SIGPIPE.
+bool socket_send(const bq_socket& socket, std::string_view bytes);
+
+/// The count of bytes read, 0 at the end of the stream, or -1. A signal does not break it.
+std::ptrdiff_t socket_read(bq_socket& socket, std::span<char> buffer);
+
+}  // namespace twbq
