@@ -2,9 +2,27 @@
 
 #include <ctime>
 
+#include "runtime/bq_format.h"
+
 namespace twbq {
 
 using namespace std::chrono;
+
+std::string_view format_date_time(std::span<char> buffer, const bq_date_time& value,
+                                  date_time_form form) {
+    std::size_t size = 0;
+    if (form.date)
+        size = bq_sprintf(buffer, "%04d-%02d-%02d", value.year, value.month, value.day).size();
+    if (!form.time) return {buffer.data(), size};
+    size += bq_sprintf(buffer.subspan(size), "%s%02d:%02d:%02d", form.separator, value.hour,
+                       value.minute, value.second)
+                .size();
+    if (form.fraction_digits == 3)
+        size += bq_sprintf(buffer.subspan(size), ".%03d", value.fraction / 1'000'000).size();
+    if (form.fraction_digits == 6)
+        size += bq_sprintf(buffer.subspan(size), ".%06d", value.fraction / 1000).size();
+    return {buffer.data(), size};
+}
 
 std::int64_t buf_to_fract_number(std::string_view digits) {
     std::int64_t nanoseconds = 0;

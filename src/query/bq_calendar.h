@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <optional>
+#include <span>
 #include <string_view>
+
+#include "runtime/odbc_types.h"
 
 namespace twbq {
 
@@ -12,6 +15,32 @@ struct bq_date_time {
     std::int64_t hour = 0, minute = 0, second = 0;
     std::int64_t fraction = 0;  ///< In nanoseconds.
 };
+
+constexpr bq_date_time date_time_of(const SQL_DATE_STRUCT& date) {
+    return {date.year, date.month, date.day};
+}
+
+constexpr bq_date_time date_time_of(const SQL_TIME_STRUCT& time) {
+    return {0, 0, 0, time.hour, time.minute, time.second};
+}
+
+constexpr bq_date_time date_time_of(const SQL_TIMESTAMP_STRUCT& stamp) {
+    return {stamp.year,   stamp.month,  stamp.day,     stamp.hour,
+            stamp.minute, stamp.second, stamp.fraction};
+}
+
+/// Which parts a text shows. Before a time comes `separator`, where there is one.
+struct date_time_form {
+    bool date = true, time = true;
+    std::string_view separator = "";
+    int fraction_digits = 0;  ///< 0, 3 or 6.
+};
+
+/// Room for any value in any form.
+constexpr std::size_t date_time_room = 160;
+
+std::string_view format_date_time(std::span<char> buffer, const bq_date_time& value,
+                                  date_time_form form);
 
 /// Nanoseconds from the digits after a point; those beyond the ninth are dropped.
 std::int64_t buf_to_fract_number(std::string_view digits);

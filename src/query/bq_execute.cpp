@@ -97,6 +97,7 @@ SQLRETURN describe_stmt(bq_statement& statement) {
 }
 
 SQLRETURN bq_execute(bq_statement& statement) {
+    bq_cancel(statement);  // A job whose poll failed must not run on beside its successor.
     drop_result(statement);
     end_dae(statement);
     statement.row_count.reset();

@@ -39,6 +39,14 @@ SQLRETURN fail_logged(bq_handle_header& handle, const error_description& state,
     return fail(handle, state, detail, args...);
 }
 
+/// Like `fail_logged`, for a record about one parameter.
+template <class... Args>
+void fail_parameter(bq_handle_header& handle, const error_description& state, SQLINTEGER number,
+                    located_format<sizeof...(Args)> detail, const Args&... args) {
+    log_msg(handle, trace::error, detail, args...);
+    post_c_error_ext(handle, state, number, detail, args...);
+}
+
 /// Writes an ERROR trace line, posts a record without detail and gives SQL_ERROR.
 template <class... Args>
 SQLRETURN refuse(bq_handle_header& handle, const error_description& state,

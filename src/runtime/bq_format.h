@@ -9,8 +9,8 @@
 #include "runtime/bq_str.h"
 
 // The two formatters. A directive is "%", an optional zero-padded width and one letter:
-//   %d %u %l decimal    %x %X hexadecimal    %c character    %p pointer    %r return code
-//   %s text             %S text of the driver                %q %Q %T text argument with length
+//   %d decimal    %x %X hexadecimal    %c character    %p pointer    %r return code
+//   %s text       %S text of the driver    %q, %T an ANSI or wide text with its length
 // Each takes one argument, whose type decides how it is read.
 
 #ifdef __cpp_consteval

@@ -1,5 +1,7 @@
 #include "runtime/bq_json.h"
 
+#include <cerrno>
+
 namespace twbq {
 namespace {
 
@@ -27,7 +29,14 @@ json_ptr own_json(json_t* value) {
 }
 
 json_ptr parse_json_object(std::string_view text) {
-    json_ptr document(json_loadb(text.data(), text.size(), JSON_ALLOW_NUL, nullptr));
+    const auto parse = [&] {
+        return json_ptr(json_loadb(text.data(), text.size(), JSON_ALLOW_NUL, nullptr));
+    };
+    errno = 0;
+    json_ptr document = parse();
+    // Short of memory, jansson may drop a character of a string and say nothing. A successful
+    // malloc can leave ENOMEM behind too, so a second reading decides.
+    if (errno == ENOMEM && !json_equal(document.get(), parse().get())) throw std::bad_alloc();
     if (!json_is_object(document.get())) return nullptr;
     return document;
 }

@@ -123,18 +123,7 @@ void apply_rule(bq_field& record, const c_type_rule& rule) {
     record.type_name = record.local_type_name = rule.name;
 }
 
-}  // namespace
-
-SQLRETURN bq_update_desc_type(bq_handle_header& caller, bq_field& record, type_source source) {
-    if (!derive_type_fields(record, source)) return fail(caller, sqlstate::inconsistent_descriptor);
-    record.literal_prefix = record.literal_suffix = record.type_name = record.local_type_name = "";
-    const c_type_rule* rule = find_rule(record.concise_type);
-    if (!rule) return fail(caller, sqlstate::invalid_c_type);
-    apply_rule(record, *rule);
-    return SQL_SUCCESS;
-}
-
-SQLRETURN bq_perform_consistency_checks(bq_handle_header& caller, const bq_field& record) {
+SQLRETURN check_record(bq_handle_header& caller, const bq_field& record) {
     const auto& state = sqlstate::inconsistent_descriptor;
     const SQLLEN concise = record.concise_type;
     const bool dated =
@@ -151,6 +140,23 @@ SQLRETURN bq_perform_consistency_checks(bq_handle_header& caller, const bq_field
     if (decimal && record.precision == 0) return fail(caller, state, "Invalid precision value");
     if (record.octet_length < 0) return fail(caller, state, "Negative octet length value");
     return SQL_SUCCESS;
+}
+
+}  // namespace
+
+SQLRETURN bq_update_desc_type(bq_handle_header& caller, bq_field& record, type_source source) {
+    if (!derive_type_fields(record, source)) return fail(caller, sqlstate::inconsistent_descriptor);
+    record.literal_prefix = record.literal_suffix = record.type_name = record.local_type_name = "";
+    const c_type_rule* rule = find_rule(record.concise_type);
+    if (!rule) return fail(caller, sqlstate::invalid_c_type);
+    apply_rule(record, *rule);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN bq_perform_consistency_checks(bq_handle_header& caller, bq_field& record) {
+    if (check_record(caller, record) != SQL_ERROR) return SQL_SUCCESS;
+    unbind(record);
+    return SQL_ERROR;
 }
 
 SQLSMALLINT bq_map_default(SQLLEN sql_type, bool char_numerics, SQLLEN buffer_length) {

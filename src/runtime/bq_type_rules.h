@@ -10,7 +10,8 @@ enum class type_source { concise_type, interval_code, type };
 /// Brings the type fields into agreement and fills in what follows from the C type.
 SQLRETURN bq_update_desc_type(bq_handle_header& caller, bq_field& record, type_source source);
 
-SQLRETURN bq_perform_consistency_checks(bq_handle_header& caller, const bq_field& record);
+/// A record that fails is left unbound: after an error the application may well free its buffers.
+SQLRETURN bq_perform_consistency_checks(bq_handle_header& caller, bq_field& record);
 
 /// The C type that SQL_C_DEFAULT stands for when binding to `sql_type`.
 SQLSMALLINT bq_map_default(SQLLEN sql_type, bool char_numerics, SQLLEN buffer_length);

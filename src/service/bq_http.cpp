@@ -39,7 +39,7 @@ std::string request_text(const bq_request& request, std::string_view host, bool 
 }  // namespace
 
 link_ptr connect_to_socket(bq_handle_header& caller, std::string_view uri,
-                           const error_description& unreachable) {
+                           const error_description& unreachable, link_ptr kept) {
     const auto peer = bq_extract_host(uri);
     if (!peer) {
         fail(caller, sqlstate::cannot_connect, "Unable to extract host from uri");
@@ -47,6 +47,11 @@ link_ptr connect_to_socket(bq_handle_header& caller, std::string_view uri,
     }
     log_msg(caller, trace::entry, "Connecting to %S, Port %d", peer->host, peer->port);
     const bool proxied = is_given(extract_connection(caller)->settings.proxy);
+    if (kept && is_idle(*kept)) {
+        if (proxied) log_msg(caller, trace::detail, "Connection persistent");
+        return kept;
+    }
+    disconnect_from_socket(caller, std::move(kept));
     link_ptr link = proxied ? connect_via_proxy(caller, *peer) : open_link(caller, *peer);
     if (link && start_tls(caller, *link, peer->host)) return link;
     fail_logged(caller, unreachable, "Failed to connect to %S", peer->host);
@@ -69,11 +74,10 @@ std::optional<bq_response> exchange(bq_handle_header& caller, bq_link& link,
 
 std::optional<bq_response> exchange_once(bq_handle_header& caller, const bq_request& request,
                                          const error_description& unreachable) {
-    const link_ptr link = connect_to_socket(caller, request.uri, unreachable);
+    link_ptr link = connect_to_socket(caller, request.uri, unreachable);
     if (!link) return std::nullopt;
     auto response = exchange(caller, *link, request, false);
-    log_msg(caller, trace::detail, "Close connection");
-    log_msg(caller, trace::detail, "Shutdown SSL");
+    disconnect_from_socket(caller, std::move(link));
     return response;
 }
 

@@ -23,10 +23,11 @@ struct bq_request {
     reply_kind reply = reply_kind::plain;
 };
 
-/// A TLS link to the host of `uri`, through the connection's proxy when it has one. Failing that,
-/// null: the reason is posted, and "Failed to connect" under the state `unreachable`.
+/// A TLS link to the host of `uri`: `kept` if that is still good, else a new one, through the
+/// connection's proxy when it has one. Failing that, null: the reason is posted, and "Failed to
+/// connect" under the state `unreachable`.
 link_ptr connect_to_socket(bq_handle_header& caller, std::string_view uri,
-                           const error_description& unreachable);
+                           const error_description& unreachable, link_ptr kept = nullptr);
 
 /// Sends the request once and reads its reply. Gives nothing after posting 08S01, and the link is
 /// then of no further use.

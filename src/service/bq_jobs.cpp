@@ -47,7 +47,7 @@ json_ptr query_body(bq_statement& statement, json_ptr parameters) {
     return body;
 }
 
-json_ptr post_query(bq_statement& statement, json_ptr body) {
+json_ptr post_query(bq_statement& statement, const char* decoder, json_ptr body) {
     if (!statement.connection.connected) {
         fail(statement, sqlstate::cannot_connect, "The connection is not open");
         return nullptr;
@@ -57,7 +57,7 @@ json_ptr post_query(bq_statement& statement, json_ptr body) {
     if (!uri) return nullptr;
     bq_request request{http_method::post, *uri};
     dump_json(body.get(), request.body);
-    return decode_reply(statement, "bq_extract_desc", call_service(statement, std::move(request)));
+    return decode_reply(statement, decoder, call_service(statement, std::move(request)));
 }
 
 void add_location(std::vector<bq_request_param>& parameters, const bq_job& job) {
@@ -94,7 +94,7 @@ json_ptr retry_query(bq_statement& statement, optional_deadline deadline) {
     log_msg(statement, trace::detail, "retry_query");
     std::optional<bq_request_param> patience;
     if (deadline) patience = {"timeoutMs", bq_wprintf("%d", timeout_ms(time_left(*deadline)))};
-    return get_results(statement, "bq_extract_desc", {}, patience);
+    return get_results(statement, "bq_extract_rs", {}, patience);
 }
 
 SQLRETURN cancel_query(bq_statement& statement, const bq_job& job) {
@@ -116,6 +116,7 @@ SQLRETURN cancel_query(bq_statement& statement, const bq_job& job) {
     }
     add_location(request.parameters, job);
     const auto response = exchange_once(statement, request, sqlstate::link_failure);
+    if (!response) log_msg(statement, trace::error, "failed to connect");
     if (!response || judge_reply(statement, *response) == SQL_ERROR) return SQL_ERROR;
 
     // The statement may have gone on to another job by now.
@@ -137,7 +138,7 @@ SQLRETURN bq_execute_query(bq_statement& statement, json_ptr parameters) {
         set_member(body.get(), "timeoutMs", own_json(json_integer(timeout_ms(allowed))));
     }
 
-    for (json_ptr reply = post_query(statement, std::move(body));;
+    for (json_ptr reply = post_query(statement, "bq_extract_rs", std::move(body));;
          reply = retry_query(statement, deadline)) {
         const SQLRETURN result = reply ? bq_extract_rs(statement, std::move(reply)) : SQL_ERROR;
         if (result == SQL_SUCCESS) return SQL_SUCCESS;
@@ -155,7 +156,7 @@ SQLRETURN bq_execute_query(bq_statement& statement, json_ptr parameters) {
 SQLRETURN bq_dry_run(bq_statement& statement, json_ptr parameters) {
     json_ptr body = query_body(statement, std::move(parameters));
     set_member(body.get(), "dryRun", own_json(json_true()));
-    json_ptr reply = post_query(statement, std::move(body));
+    json_ptr reply = post_query(statement, "bq_extract_desc", std::move(body));
     if (!reply || bq_extract_desc(statement, std::move(reply)) != SQL_SUCCESS) return SQL_ERROR;
     return SQL_SUCCESS;
 }

@@ -1,5 +1,6 @@
 #include "service/bq_link.h"
 
+#include "runtime/bq_conn.h"
 #include "runtime/bq_log.h"
 
 namespace twbq {
@@ -28,6 +29,16 @@ bool link_send(bq_handle_header& caller, bq_link& link, std::string_view bytes,
     log_pkt(caller, shown, "Sent %d,%d %sbytes", bytes.size(), sent ? std::ssize(bytes) : -1,
             link.tls ? "(SSL) " : "");
     return sent;
+}
+
+void disconnect_from_socket(bq_handle_header& caller, link_ptr link) {
+    if (!link) return;
+    log_msg(caller, trace::detail, "Close connection");
+    if (link->tls) log_msg(caller, trace::detail, "Shutdown SSL");
+}
+
+link_ptr take_kept_link(bq_handle_header& caller) {
+    return link_ptr(extract_connection(caller)->session.link.release());
 }
 
 bool is_idle(const bq_link& link) {

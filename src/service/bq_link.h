@@ -27,6 +27,12 @@ bool start_tls(bq_handle_header& caller, bq_link& link, const bq_string& host);
 bool link_send(bq_handle_header& caller, bq_link& link, std::string_view bytes,
                std::string_view shown);
 
+/// Closes the link, if there is one, and says so in the trace.
+void disconnect_from_socket(bq_handle_header& caller, link_ptr link);
+
+/// Takes the kept-open link, if there is one, away from the caller's connection.
+link_ptr take_kept_link(bq_handle_header& caller);
+
 /// False when the peer has closed the link, or has sent something that nobody asked for.
 bool is_idle(const bq_link& link);
 

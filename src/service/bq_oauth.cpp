@@ -12,8 +12,9 @@ namespace {
 constexpr int calls_per_link = 100;
 constexpr std::chrono::seconds link_lifetime(30);
 
-void start_link_cycle(bq_session& session) {
-    session.link.reset();
+void start_link_cycle(bq_handle_header& caller) {
+    disconnect_from_socket(caller, take_kept_link(caller));
+    bq_session& session = extract_connection(caller)->session;
     session.request_countdown = calls_per_link;
     session.recycle_deadline = std::chrono::system_clock::now() + link_lifetime;
 }
@@ -44,7 +45,7 @@ SQLRETURN bq_oauth_get_access_token(bq_handle_header& caller, bq_string& key_pro
     const SQLRETURN result = is_given(connection.settings.sa_key_file)
                                  ? bq_oauth_get_access_token_sa(caller, key_project)
                                  : refresh_grant(caller, connection.settings.refresh_token);
-    start_link_cycle(connection.session);
+    start_link_cycle(caller);
     return result;
 }
 
@@ -59,7 +60,7 @@ SQLRETURN check_expiry(bq_handle_header& caller) {
         bq_string unused_project;  // A renewal never moves the connection to another project.
         return bq_oauth_get_access_token(caller, unused_project);
     }
-    if (session.request_countdown == 0 || now > session.recycle_deadline) start_link_cycle(session);
+    if (session.request_countdown == 0 || now > session.recycle_deadline) start_link_cycle(caller);
     return SQL_SUCCESS;
 }
 

@@ -66,6 +66,11 @@ tunnel_attempt bq_connect_post(bq_handle_header& caller, bq_link& link, std::str
 
 link_ptr connect_via_proxy(bq_handle_header& caller, const bq_endpoint& target) {
     const bq_string& proxy = *extract_connection(caller)->settings.proxy;
+    if (proxy.find('@') != proxy.npos) {  // It holds a password, and so is never shown.
+        fail(caller, sqlstate::cannot_connect,
+             "Give the proxy's login as ProxyUser and ProxyPassword, not in Proxy");
+        return nullptr;
+    }
     log_msg(caller, trace::detail, "Open proxy connection to '%S', %d, via '%S', %d", target.host,
             target.port, proxy, 0);
     link_ptr link = open_proxy(caller, proxy);

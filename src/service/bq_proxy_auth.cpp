@@ -75,10 +75,11 @@ std::string answer_digest(bq_handle_header& caller, const proxy_challenge& chall
     const std::string cnonce = random_hex();
 
     log_msg(caller, trace::detail, "Proxy Auth: Digest");
-    for (const char* name : {"realm", "nonce", "qop", "algorithm", "opaque"}) {
+    for (const char* name : {"realm", "nonce", "qop", "algorithm"}) {
         log_msg(caller, trace::continuation, "%s: '%s'", name, parameter(challenge, name));
     }
     log_msg(caller, trace::continuation, "stale: %d", parameter(challenge, "stale") == "true");
+    log_msg(caller, trace::continuation, "opaque: '%s'", parameter(challenge, "opaque"));
     log_msg(caller, trace::continuation, "uri: '%s'", uri);
     log_msg(caller, trace::continuation, "cnonce: '%s'", cnonce);
     log_msg(caller, trace::continuation, "ncount: %s", count);

@@ -122,10 +122,13 @@ SQLRETURN bq_extract_rs(bq_statement& statement, json_ptr reply) {
 }
 
 SQLRETURN bq_extract_next_rs(bq_statement& statement, json_ptr reply) {
-    // Such a reply has no rows to give, and must not pass for the last page.
-    if (json_is_false(json_object_get(reply.get(), "jobComplete"))) {
+    // Neither an unfinished reply nor a blank one may pass for the end while rows are owed.
+    const bool blank = json_array_size(json_object_get(reply.get(), "rows")) == 0 &&
+                       page_token_of(reply.get()).empty();
+    if (json_is_false(json_object_get(reply.get(), "jobComplete")) ||
+        (blank && std::cmp_less(statement.row_number, statement.total_rows))) {
         return fail_logged(statement, sqlstate::general,
-                           "The next page of the result is not ready");
+                           "The reply does not hold the next page of the result");
     }
     store_job(statement, reply.get());
     store_page(statement, std::move(reply));

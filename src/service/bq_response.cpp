@@ -54,7 +54,14 @@ bool read_header(std::string_view name, std::string_view value, bq_response& res
     return true;
 }
 
-bool read_head(bq_handle_header& caller, bq_stream& stream, bq_response& response,
+/// A redirect or an error may quote the request in any header, and a grant's request is secret.
+bool may_trace_value(std::string_view name, reply_kind kind) {
+    if (kind == reply_kind::plain) return !equals_nocase(name, "Set-Cookie");
+    return equals_nocase(name, "Content-Length") || equals_nocase(name, "Content-Type") ||
+           equals_nocase(name, "Connection") || equals_nocase(name, "Proxy-Authenticate");
+}
+
+bool read_head(bq_handle_header& caller, bq_stream& stream, reply_kind kind, bq_response& response,
                body_framing& framing) {
     std::string line;
     while (line.empty()) {
@@ -65,7 +72,8 @@ bool read_head(bq_handle_header& caller, bq_stream& stream, bq_response& respons
     while (bq_read_line(stream, line)) {
         if (line.empty()) return true;
         const auto [name, value] = split_once(line, ':');
-        log_msg(caller, trace::continuation, "%s", equals_nocase(name, "Set-Cookie") ? name : line);
+        log_msg(caller, trace::continuation, "%s",
+                may_trace_value(name, kind) ? std::string_view(line) : name);
         if (!read_header(name, trim(value), response, framing)) return false;
     }
     return false;
@@ -114,7 +122,7 @@ std::optional<bq_response> bq_response_read(bq_handle_header& caller, bq_stream&
     do {
         response = {};
         framing = {};
-        if (!read_head(caller, stream, response, framing)) return std::nullopt;
+        if (!read_head(caller, stream, kind, response, framing)) return std::nullopt;
     } while (response.status / 100 == 1);
 
     if (response.status == 204 || response.status == 304) return response;

@@ -52,19 +52,15 @@ std::optional<bq_response> call_service(bq_handle_header& caller, bq_request req
 
     // The link goes back to the connection only after a whole reply, so whatever ends the
     // exchange early, an exception included, closes it.
-    link_ptr link(connection.session.link.release());
-    if (link && is_idle(*link)) {
-        log_msg(caller, trace::detail, "Connection persistent");
-    } else {
-        link = connect_to_socket(caller, request.uri, sqlstate::cannot_connect);
-        if (!link) return std::nullopt;
-    }
+    link_ptr link =
+        connect_to_socket(caller, request.uri, sqlstate::cannot_connect, take_kept_link(caller));
+    if (!link) return std::nullopt;
     auto response = exchange(caller, *link, request, true);
     if (response && !response->closes) {
         log_msg(caller, trace::detail, "Skip Close connection (Persisting)");
         connection.session.link = make_opaque(std::move(link));
     } else {
-        log_msg(caller, trace::detail, "Close connection");
+        disconnect_from_socket(caller, std::move(link));
     }
     return response;
 }

@@ -78,6 +78,11 @@ SQLRETURN bq_connect(bq_connection& connection, bq_string home_project) {
     return result;
 }
 
+void bq_disconnect(bq_connection& connection) {
+    const std::lock_guard lock(connection.exchange_mutex);
+    disconnect_from_socket(connection, take_kept_link(connection));
+}
+
 SQLRETURN set_project_and_dataset(bq_connection& connection, bq_catalog wanted) {
     SQLRETURN result = SQL_NO_DATA;
     if (!wanted.project_id.empty()) {

@@ -8,6 +8,8 @@ namespace twbq {
 /// in `home_project`, or else in the first working project.
 SQLRETURN bq_connect(bq_connection& connection, bq_string home_project = {});
 
+void bq_disconnect(bq_connection& connection);
+
 /// Makes `wanted` the working catalog, looking for whatever it leaves open.
 SQLRETURN set_project_and_dataset(bq_connection& connection, bq_catalog wanted);
 

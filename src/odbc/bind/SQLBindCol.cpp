@@ -27,7 +27,7 @@ SQLRETURN bind_column(bq_statement& statement, int column, SQLSMALLINT c_type, S
     record.octet_length = capacity;
     if (bq_update_desc_type(statement, record, type_source::concise_type) == SQL_ERROR)
         return SQL_ERROR;
-    record.bound_type = c_type;
+
     record.data_ptr = value;
     record.indicator_ptr = record.octet_length_ptr = indicator;
     record.length = described->length;

@@ -7,7 +7,7 @@ namespace twbq {
 SQLRETURN unbind_record(bq_statement& statement, bq_descriptor& descriptor, int number) {
     bq_field* const record = find_record(descriptor, number);
     if (!record) {
-        log_msg(statement, trace::detail, "unbinding past end");
+        if (!descriptor.records.empty()) log_msg(statement, trace::detail, "unbinding past end");
         return SQL_SUCCESS;
     }
     unbind(*record);

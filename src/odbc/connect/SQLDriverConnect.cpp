@@ -50,7 +50,7 @@ SQLRETURN SQLDriverConnectWide(const char* name, SQLHDBC handle, SQLHWND window,
         const SQLRETURN written =
             report_write(connection, write_text(out, completed), form.truncated);
         log_msg(connection, trace::continuation, "%s: Output string '%S'", name,
-                without_secrets(completed));
+                completed_connection_string(connection, true));
         return std::max(connected, written);
     });
 }

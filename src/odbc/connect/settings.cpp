@@ -68,6 +68,14 @@ const setting* find_setting(std::string_view key) {
     return row == std::end(settings) ? nullptr : row;
 }
 
+bool is_secret(std::string_view key, std::string_view value) {
+    const setting* row = find_setting(key);
+    if (!row) return equals_nocase(key, "PWD") || equals_nocase(key, "Password");
+    // Other programs take a proxy as "user:password@host", so people write it here too.
+    return row->kind == secret ||
+           (row->text_field == &bq_settings::proxy && value.find('@') != value.npos);
+}
+
 int logging_flags(std::string_view value) {
     for (const auto& [word, flags] : logging_words) {
         if (equals_nocase(value, word)) return flags;
@@ -111,7 +119,7 @@ void trace_setting(bq_connection& connection, const setting& row, std::string_vi
                    suffix, from == source::string ? "connect string" : "ini file");
     // A stray brace can pull the rest of a connection string into a value.
     const bq_string shown = without_secrets(value);
-    if (row.kind == secret) {
+    if (is_secret(row.key, value)) {
         log_msg(connection, level, "%s", found);
     } else if (from == source::string && row.kind == text) {
         log_msg(connection, level, "%s '%S'", found, shown);
@@ -143,11 +151,6 @@ void fill_from_data_source(bq_connection& connection, const given_settings& give
         if (value.empty()) continue;
         trace_setting(connection, row, value, store_setting(connection, row, value, from), from);
     }
-}
-
-bool is_secret_key(std::string_view key) {
-    const setting* row = find_setting(key);
-    return row ? row->kind == secret : equals_nocase(key, "PWD") || equals_nocase(key, "Password");
 }
 
 }  // namespace
@@ -184,33 +187,40 @@ void read_connection_string(bq_connection& connection, std::string_view string) 
     fill_from_data_source(connection, given, source::data_source_of_string);
 }
 
-bq_string completed_connection_string(bq_connection& connection) {
+bq_string completed_connection_string(bq_connection& connection, bool for_trace) {
     const bq_settings& held = connection.settings;
     bq_string result =
         held.dsn ? bq_wprintf("DSN=%S;", held.dsn) : "DRIVER={Tarnwick ZizUruda ZURO Dazaro};";
     for (const setting& row : settings) {
         if (row.text_field && held.*row.text_field) {
-            result += bq_wprintf("%s=%S;", row.key, held.*row.text_field);
+            const bq_string& value = *(held.*row.text_field);
+            result +=
+                bq_wprintf("%s=%S;", row.key, for_trace && is_secret(row.key, value) ? "" : value);
         } else if (row.kind == flag && held.*row.flag_field) {
             result += bq_wprintf("%s=1;", row.key);
         } else if (row.kind == length && held.max_string_len > 0) {
             result += bq_wprintf("%s=%d;", row.key, held.max_string_len);
         }
     }
-    return result;
+    return for_trace ? without_secrets(result) : result;
 }
 
 bq_string without_secrets(std::string_view string) {
     // More wary than the parser: a secret is left out even where a blank before its key, or a brace
     // before that, keeps the parser from seeing it.
     bq_string shown;
-    while (!string.empty()) {
-        const std::string_view piece = split_once(string, ';').first;
-        const std::string_view key = split_once(piece, '=').first;
-        const bool hide = key.size() < piece.size() && is_secret_key(trim(key));
-        shown += hide ? piece.substr(0, key.size() + 1) : piece;
-        string.remove_prefix(hide ? bq_split_string(string, ';').first.size() : piece.size());
-        if (take(string, ";")) shown += ';';
+    std::size_t hidden_until = 0;
+    for (std::size_t at = 0; at < string.size();) {
+        const std::string_view rest = string.substr(at), piece = split_once(rest, ';').first;
+        const auto [key, value] = split_once(piece, '=');
+        const bool hide = key.size() < piece.size() && is_secret(trim(key), value);
+        if (at >= hidden_until) shown += hide ? piece.substr(0, key.size() + 1) : piece;
+        // After a stray brace, one secret can begin inside another and end beyond it.
+        if (hide)
+            hidden_until = std::max(hidden_until, at + bq_split_string(rest, ';').first.size());
+        at += piece.size();
+        if (at >= hidden_until && at < string.size()) shown += ';';
+        ++at;
     }
     return shown;
 }

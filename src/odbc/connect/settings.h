@@ -11,8 +11,9 @@ void read_data_source(bq_connection& connection, bq_string dsn);
 /// open from the data source that it names.
 void read_connection_string(bq_connection& connection, std::string_view text);
 
-/// A connection string that would give the connection's present settings.
-bq_string completed_connection_string(bq_connection& connection);
+/// A connection string that would give the connection's present settings; for the trace,
+/// without the secret values.
+bq_string completed_connection_string(bq_connection& connection, bool for_trace = false);
 
 /// A connection string with the values of its secret keys left out, for the trace.
 bq_string without_secrets(std::string_view text);

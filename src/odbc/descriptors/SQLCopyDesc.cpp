@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "odbc/frame.h"
 
 namespace twbq {
@@ -26,11 +28,12 @@ extern "C" SQLRETURN SQLCopyDesc(SQLHDESC source_handle, SQLHDESC target_handle)
                           "Target descriptor is a implementation row descriptor");
         }
         if (source == &target) return SQL_SUCCESS;
-        std::vector<bq_field> records;
-        for (const bq_field& record : source->records) records.push_back(copy_of(record));
-        target.bookmark_record = copy_of(source->bookmark_record);
-        target.records = std::move(records);
+        target.records.clear();
         target.header = source->header;
+        if (expand_desc(target, "SQLCopyDesc", target, get_field_count(*source)) == SQL_ERROR)
+            return SQL_ERROR;
+        std::ranges::transform(source->records, target.records.begin(), copy_of);
+        target.bookmark_record = copy_of(source->bookmark_record);
         return SQL_SUCCESS;
     });
 }

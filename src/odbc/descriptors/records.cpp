@@ -10,10 +10,13 @@ namespace {
 /// The description posts on the statement, but the application looks at the handle it called with.
 template <class Describe>
 SQLRETURN on_behalf_of(bq_descriptor& descriptor, bq_statement& statement, Describe describe) {
+    bq_handle_header earlier(statement.tag, nullptr);
+    duplicate_err_msg(earlier, statement);
     clear_errors(statement);
-    if (describe() != SQL_ERROR) return SQL_SUCCESS;
-    duplicate_err_msg(descriptor, statement);
-    return SQL_ERROR;
+    const bool failed = describe() == SQL_ERROR;
+    if (failed) duplicate_err_msg(descriptor, statement);
+    duplicate_err_msg(statement, earlier);
+    return failed ? SQL_ERROR : SQL_SUCCESS;
 }
 
 SQLRETURN describe_columns(const char* function, bq_descriptor& ird, bq_statement& statement) {

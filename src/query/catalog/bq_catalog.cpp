@@ -68,6 +68,8 @@ SQLRETURN build_catalog(bq_statement& statement, std::span<const catalog_column>
     statement.ird.records = std::move(records);
     statement.total_rows = std::ssize(rows);
     statement.prepared = statement.described = statement.executed = true;
+    const std::lock_guard lock(statement.job_mutex);
+    statement.job.job_complete = true;
     return SQL_SUCCESS;
 }
 

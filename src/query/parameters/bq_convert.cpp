@@ -124,38 +124,22 @@ std::optional<bq_date_time> parse_date_time(const param_data& data, std::string_
 std::optional<bq_date_time> to_date_time(const param_data& data, zone_offset zone) {
     const auto value = value_or_image<SQL_TIMESTAMP_STRUCT>(data);
     if (!value) return std::nullopt;
-    if (const auto* stamp = std::get_if<SQL_TIMESTAMP_STRUCT>(&*value)) {
-        return bq_date_time{stamp->year,   stamp->month,  stamp->day,     stamp->hour,
-                            stamp->minute, stamp->second, stamp->fraction};
-    }
-    if (const auto* date = std::get_if<SQL_DATE_STRUCT>(&*value)) {
-        return bq_date_time{date->year, date->month, date->day};
-    }
-    if (const auto* time = std::get_if<SQL_TIME_STRUCT>(&*value)) {
-        return on_local_today({0, 0, 0, time->hour, time->minute, time->second});
-    }
+    if (const auto* stamp = std::get_if<SQL_TIMESTAMP_STRUCT>(&*value)) return date_time_of(*stamp);
+    if (const auto* date = std::get_if<SQL_DATE_STRUCT>(&*value)) return date_time_of(*date);
+    if (const auto* time = std::get_if<SQL_TIME_STRUCT>(&*value))
+        return on_local_today(date_time_of(*time));
     const auto text = text_in(*value);
     if (!text) return reject(data, sqlstate::restricted_type);
     return parse_date_time(data, *text, zone);
 }
 
-bq_string date_text(const bq_date_time& value) {
-    return bq_wprintf("%04d-%02d-%02d", value.year, value.month, value.day);
-}
-
-bq_string time_text(const bq_date_time& value) {
-    const bq_string text = bq_wprintf("%02d:%02d:%02d", value.hour, value.minute, value.second);
-    return value.fraction == 0 ? text : bq_wprintf("%s.%06d", text, value.fraction / 1000);
-}
-
-bq_string date_time_text(const bq_date_time& value) {
-    return bq_wprintf("%sT%s", date_text(value), time_text(value));
-}
-
-json_ptr dated(const param_data& data, bq_string (*text)(const bq_date_time&),
+json_ptr dated(const param_data& data, date_time_form form,
                zone_offset zone = zone_offset::dropped) {
     const auto value = to_date_time(data, zone);
-    return value ? make_json_string(text(*value)) : nullptr;
+    if (!value) return nullptr;
+    if (value->fraction != 0) form.fraction_digits = 6;
+    char buffer[date_time_room];
+    return make_json_string(format_date_time(buffer, *value, form));
 }
 
 }  // namespace
@@ -198,19 +182,19 @@ json_ptr get_binary_from_param(const param_data& data) {
 }
 
 json_ptr get_date_from_param(const param_data& data) {
-    return dated(data, date_text);
+    return dated(data, {.time = false});
 }
 
 json_ptr get_time_from_param(const param_data& data) {
-    return dated(data, time_text);
+    return dated(data, {.date = false});
 }
 
 json_ptr get_datetime_from_param(const param_data& data) {
-    return dated(data, date_time_text);
+    return dated(data, {.separator = "T"});
 }
 
 json_ptr get_timestamp_from_param(const param_data& data) {
-    return dated(data, date_time_text, zone_offset::applied);
+    return dated(data, {.separator = "T"}, zone_offset::applied);
 }
 
 }  // namespace twbq

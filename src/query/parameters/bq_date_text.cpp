@@ -72,10 +72,7 @@ bool take_meridiem(parser& state, std::string_view morning, std::string_view aft
     return true;
 }
 
-/// What may follow the blank after a timestamp.
-problem read_suffix(parser& state, bool with_meridiem) {
-    if (!skip_blanks(state) || at_value_end(state)) return {};
-    if (with_meridiem && take_meridiem(state, "AM", "PM")) return {};
+problem read_zone(parser& state) {
     const bool west = take(state.text, "-");
     if (!west && !take(state.text, "+") && !at_digit(state)) return invalid_character();
     const std::chrono::hours hours(take_number(state));
@@ -84,6 +81,20 @@ problem read_suffix(parser& state, bool with_meridiem) {
     state.result.zone_offset = west ? -offset : offset;
     state.result.kind = date_kind::zoned_timestamp;
     return {};
+}
+
+/// Of what follows AM or PM, only a signed zone offset means anything.
+problem read_after_meridiem(parser& state) {
+    skip_blanks(state);
+    return state.text.starts_with('+') || state.text.starts_with('-') ? read_zone(state)
+                                                                      : problem{};
+}
+
+/// What may follow the blank after a timestamp.
+problem read_suffix(parser& state, bool with_meridiem) {
+    if (!skip_blanks(state) || at_value_end(state)) return {};
+    return with_meridiem && take_meridiem(state, "AM", "PM") ? read_after_meridiem(state)
+                                                             : read_zone(state);
 }
 
 /// Reads hours, minutes and seconds; `cut_short` is the problem of a text that ends among them.
@@ -193,14 +204,17 @@ problem read_named_time(parser& state) {
     if (has_seconds) value.second = take_number(state);
     if (state.text.empty()) return {};
 
-    if (state.text[0] == 'P' && take_meridiem(state, "A", "P")) return {};
+    if (state.text[0] == 'P' && take_meridiem(state, "A", "P")) {
+        take(state.text, "M");
+        return read_after_meridiem(state);
+    }
     if (has_seconds && (take(state.text, ".") || take(state.text, ":"))) {
         take_fraction(state);
     } else if (state.text[0] != 'A') {
         return invalid_character(has_seconds ? 8 : 7);
     }
     if (at_field_end(state)) return read_suffix(state, false);
-    if (take_meridiem(state, "AM", "PM")) return {};
+    if (take_meridiem(state, "AM", "PM")) return read_after_meridiem(state);
     return invalid_character(state.text[0] == 'A' || state.text[0] == 'P' ? 10 : 9);
 }
 
@@ -259,8 +273,7 @@ std::optional<parsed_date_time> timestamp_from_string(bq_handle_header& caller,
     if (!found) found = named ? timestamp_from_string_a(state) : read_numeric(state, introduced);
     if (found) {
         const bq_string step = found.step ? bq_wprintf(" (%d)", found.step) : "";
-        log_msg(caller, trace::error, "%s%s", found.text, step);
-        post_c_error_ext(caller, sqlstate::out_of_range, parameter, "%s%s", found.text, step);
+        fail_parameter(caller, sqlstate::out_of_range, parameter, "%s%s", found.text, step);
         return std::nullopt;
     }
     const auto& [kind, value, zone] = state.result;

@@ -77,6 +77,7 @@ SQLLEN effective_sql_type(const bq_field& record, const bq_field* described) {
 struct parameter {
     bq_statement& statement;
     int number;
+    std::size_t set;
     const bq_field& record;
     bq_buffers buffers;
 };
@@ -84,8 +85,7 @@ struct parameter {
 template <class... Args>
 std::nullptr_t reject(const parameter& param, const error_description& state,
                       located_format<sizeof...(Args)> detail, const Args&... args) {
-    log_msg(param.statement, trace::error, detail, args...);
-    post_c_error_ext(param.statement, state, param.number, detail, args...);
+    fail_parameter(param.statement, state, param.number, detail, args...);
     return nullptr;
 }
 
@@ -128,6 +128,12 @@ json_ptr convert_buffer(const parameter& param, const target_type& target) {
         size = !length_at          ? unmeasured_size(param, c_type)
                : length == SQL_NTS ? terminated_size(buffers.data, c_type)
                                    : static_cast<std::size_t>(length);
+    }
+    // Without a buffer length, every set of a column-wise array would read the first one's data.
+    if (size > 0 && param.set > 0 &&
+        buffers.data == get_pointers(*param.statement.apd, record, 0).data) {
+        return reject(param, sqlstate::invalid_length,
+                      "parameter %d is an array without a buffer length", param.number);
     }
     return target.convert(
         {param.statement, param.number, c_type, {buffers.data, size}, record.scale, false});
@@ -214,7 +220,7 @@ SQLRETURN bq_create_param_data(bq_statement& statement, std::size_t set, param_u
         if (!record && use == param_use::dry_run) continue;
         if (!record) return not_bound(statement, number);
         json_ptr entry = query_parameter(
-            {statement, number, *record, get_pointers(*statement.apd, *record, set)}, use);
+            {statement, number, set, *record, get_pointers(*statement.apd, *record, set)}, use);
         if (!entry) return SQL_ERROR;
         append_element(parameters.get(), std::move(entry));
     }

@@ -57,6 +57,7 @@ SQLRETURN bq_describe_parameters(bq_statement& statement) {
     if (count > 0) {
         std::vector<bq_field> records(count, setup_param());
         if (const auto query = bq_create_param_description_sql(statement)) {
+            statement.ipd.records.assign(count, {});  // Nothing of an earlier text may stay.
             if (describe_by_query(statement, *query, records) == SQL_ERROR) return SQL_ERROR;
         } else {
             log_msg(statement, trace::detail, "describing %d parameters: map to default", count);

@@ -1,6 +1,7 @@
 #include "query/parameters/bq_value.h"
 
 #include "query/bq_buffers.h"
+#include "query/bq_calendar.h"
 #include "query/bq_numeric.h"
 #include "runtime/bq_format.h"
 #include "runtime/bq_type_rules.h"
@@ -20,6 +21,11 @@ std::u16string wide_units(std::string_view bytes) {
     return units;
 }
 
+std::string dated(const bq_date_time& value, date_time_form form) {
+    char buffer[date_time_room];
+    return std::string(format_date_time(buffer, value, form));
+}
+
 struct text_writer {
     text_form form;
     SQLLEN scale;
@@ -35,26 +41,20 @@ struct text_writer {
     std::string operator()(const binary_value& value) const { return std::string(value.bytes); }
 
     std::string operator()(const SQL_DATE_STRUCT& date) const {
-        return bq_wprintf("%04d-%02d-%02d", date.year, date.month, date.day);
+        return dated(date_time_of(date), {.time = false});
     }
 
     std::string operator()(const SQL_TIME_STRUCT& time) const {
-        return bq_wprintf("%s%02d:%02d:%02d", form == text_form::iso ? "T" : "", time.hour,
-                          time.minute, time.second);
+        return dated(date_time_of(time),
+                     {.date = false, .separator = form == text_form::iso ? "T" : ""});
     }
 
     std::string operator()(const SQL_TIMESTAMP_STRUCT& stamp) const {
-        const bool iso = form == text_form::iso;
-        const SQLUINTEGER microseconds = stamp.fraction / 1000;
-        std::string text = (*this)(SQL_DATE_STRUCT{stamp.year, stamp.month, stamp.day});
-        if (!iso) text += ' ';
-        text += (*this)(SQL_TIME_STRUCT{stamp.hour, stamp.minute, stamp.second});
-        if (iso ? scale != 0 : microseconds % 1000 != 0) {
-            text += bq_wprintf(".%06d", microseconds);
-        } else if (scale != 0) {
-            text += bq_wprintf(".%03d", microseconds / 1000);
-        }
-        return iso ? text + 'Z' : text;
+        const bq_date_time value = date_time_of(stamp);
+        if (form == text_form::iso)
+            return dated(value, {true, true, "T", scale != 0 ? 6 : 0}) + 'Z';
+        const bool finer_than_milliseconds = stamp.fraction / 1000 % 1000 != 0;
+        return dated(value, {true, true, " ", finer_than_milliseconds ? 6 : scale != 0 ? 3 : 0});
     }
 
     std::string operator()(const SQLGUID& guid) const {

@@ -22,13 +22,13 @@ bool take_next_field(std::string_view& text, std::int64_t& field) {
     return take_field(text, 2, field);
 }
 
-/// Whatever follows the seconds, such as the name of a zone, is not looked at.
+/// A zone may follow the seconds, but not AM or PM: the hour would be another.
 bool read_time(std::string_view text, bq_date_time& value) {
     if (!take_field(text, 2, value.hour) || !take_next_field(text, value.minute)) return false;
     if (text.empty()) return true;
     if (!take_next_field(text, value.second)) return false;
     if (take(text, ".")) value.fraction = buf_to_fract_number(take_while(text, is_digit));
-    return true;
+    return !starts_with_nocase(trim(text), "AM") && !starts_with_nocase(trim(text), "PM");
 }
 
 }  // namespace
@@ -47,7 +47,8 @@ std::optional<bq_date_time> get_timestamp_from_char(std::string_view text) {
 
 std::optional<bq_date_time> get_time_from_char(std::string_view text) {
     bq_date_time value;
-    if (!read_time(trim(text), value)) return std::nullopt;
+    text = trim(text);
+    if (text.find(':') != 2 || !read_time(text, value)) return std::nullopt;
     return value;
 }
 

@@ -55,53 +55,50 @@ std::string_view real_text(std::span<char> buffer, double value) {
 
 std::string_view date_time_text(std::span<char> buffer, const conversion& cell,
                                 const bq_date_time& value) {
-    std::size_t size = 0;
-    if (!holds_times(cell)) {
-        size = bq_sprintf(buffer, "%04d-%02d-%02d ", value.year, value.month, value.day).size();
-        if (cell.group == date) return {buffer.data(), size - 1};
-    }
-    size +=
-        bq_sprintf(buffer.subspan(size), "%02d:%02d:%02d", value.hour, value.minute, value.second)
-            .size();
-    if (cell.group == timestamp && value.fraction != 0) {
-        size += bq_sprintf(buffer.subspan(size), ".%06d", value.fraction / 1000).size();
-    }
-    return {buffer.data(), size};
+    const bool dated = !holds_times(cell);
+    const bool fraction = cell.group == timestamp && value.fraction != 0;
+    return format_date_time(buffer, value,
+                            {dated, cell.group != date, dated ? " " : "", fraction ? 6 : 0});
 }
 
-/// The cell as the application sees it in text; nothing after posting why it has none.
-std::optional<std::string_view> display_text(const conversion& cell, std::span<char> buffer) {
-    if (cell.group == text || cell.group == decimal) return cell.text;
+/// Makes the cell's text what the application sees, which may stand in `buffer`.
+SQLRETURN to_display_text(conversion& cell, std::span<char> buffer) {
+    if (cell.group == text || cell.group == decimal) return SQL_SUCCESS;
     if (cell.group == integer || cell.group == boolean) {
         std::int64_t value = 0;
-        if (read_int64(cell, value) == SQL_ERROR) return std::nullopt;
-        return bq_sprintf(buffer, "%d", value);
+        const SQLRETURN read = read_int64(cell, value);
+        cell.text = bq_sprintf(buffer, "%d", value);
+        return read;
     }
     if (cell.group == real) {
         double value = 0;
-        if (read_double(cell, value) == SQL_ERROR) return std::nullopt;
-        return real_text(buffer, value);
+        if (read_double(cell, value) == SQL_ERROR) return SQL_ERROR;
+        cell.text = real_text(buffer, value);
+        return SQL_SUCCESS;
     }
     bq_date_time value;
-    if (read_date_time(cell, value) == SQL_ERROR) return std::nullopt;
-    return date_time_text(buffer, cell, value);
+    if (read_date_time(cell, value) == SQL_ERROR) return SQL_ERROR;
+    cell.text = date_time_text(buffer, cell, value);
+    return SQL_SUCCESS;
 }
 
-constexpr std::size_t display_room = 64;
+constexpr std::size_t display_room = date_time_room;
 
 SQLRETURN bq_get_char(conversion& cell) {
     if (cell.group == binary) return put_decoded_as_hex(cell);
     char buffer[display_room];
-    const auto shown = display_text(cell, buffer);
-    if (!shown) return SQL_ERROR;
-    return put_bytes(cell, whole_characters(*shown, length_cap(cell)), terminator::zero);
+    const SQLRETURN read = to_display_text(cell, buffer);
+    if (read == SQL_ERROR) return SQL_ERROR;
+    const std::string_view shown = whole_characters(cell.text, length_cap(cell));
+    return std::max(read, put_bytes(cell, shown, terminator::zero));
 }
 
 SQLRETURN bq_get_wchar(conversion& cell) {
     if (cell.group == binary) return wrong_type(cell, "wchar");
     char buffer[display_room];
-    const auto shown = display_text(cell, buffer);
-    return shown ? put_wide(cell, *shown, length_cap(cell)) : SQL_ERROR;
+    const SQLRETURN read = to_display_text(cell, buffer);
+    if (read == SQL_ERROR) return SQL_ERROR;
+    return std::max(read, put_wide(cell, cell.text, length_cap(cell)));
 }
 
 SQLRETURN bq_get_binary(conversion& cell) {

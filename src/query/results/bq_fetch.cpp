@@ -23,6 +23,11 @@ SQLRETURN transfer_bound_columns(bq_statement& statement, std::size_t row) {
     for (int column = first; column <= last && outcome != SQL_ERROR; ++column) {
         const bq_field& record = *find_record(ard, column);
         if (!is_bound(record)) continue;
+        log_msg(statement, trace::continuation,
+                "row=%d, bind_type=%d, octet_length=%d, bind_offset_ptr=%p, data=%p, indicator=%p, "
+                "length=%p",
+                row, ard.header.bind_type, record.octet_length, ard.header.bind_offset_ptr,
+                record.data_ptr, record.indicator_ptr, record.octet_length_ptr);
         const SQLRETURN result = bq_get_data(statement, column, record.concise_type,
                                              get_pointers(ard, record, row), record.octet_length);
         if (result == SQL_ERROR || result == SQL_SUCCESS_WITH_INFO) outcome = result;

@@ -132,6 +132,7 @@ SQLRETURN bq_get_timestamp(const conversion& cell, const char* name, scalar_imag
     if (!is_one_of(cell.group, {text, date, time, timestamp})) return wrong_type(cell, name);
     bq_date_time value;
     const SQLRETURN result = read_date_time(cell, value);
+    if (cell.group == time) value.fraction = 0;
     if (cell.group == timestamp && holds_times(cell)) value = on_local_today(value);
     set_image(image, to_struct(value));
     return result;

@@ -25,6 +25,7 @@ struct term {
     bool has_operator = false;
     int marker = 0;                            ///< The number of the last marker seen.
     std::optional<std::size_t> left_end = {};  ///< None when a marker stands before the operator.
+    std::optional<std::size_t> negation = {};
     std::size_t right_start = 0;
     bool like = false, between = false;
 };
@@ -53,7 +54,7 @@ void push_param(builder& state, term& current, std::size_t start, std::size_t en
 void note_operator(term& current, std::size_t at, std::size_t length) {
     current.has_operator = true;
     current.right_start = at + length;
-    if (current.marker == 0) current.left_end = at;
+    if (current.marker == 0) current.left_end = current.negation.value_or(at);
 }
 
 /// The left operand describes the marker, less the parentheses that only open in it.
@@ -76,7 +77,9 @@ void finish_operand(builder& state, term& current, std::size_t limit) {
     const std::size_t start = end;
     for (std::ptrdiff_t depth = 0; end < limit; ++end) {
         depth += (state.mask[end] == '(') - (state.mask[end] == ')');
-        if (depth < 0) break;
+        const bool clause_ends = state.mask[end] == ';' ||
+                                 (is_gap(state.mask[end - 1]) && word_at(state.mask, end, "limit"));
+        if (depth < 0 || (depth == 0 && clause_ends)) break;
     }
     push_param(state, current, start, end);
 }
@@ -117,6 +120,14 @@ std::optional<std::size_t> read_where(clause_scan& scan, std::size_t at) {
     const auto keyword = [&](std::string_view word, char also_after = ' ') {
         return (is_gap(before) || before == also_after) && word_at(mask, at, word);
     };
+    // The NOT of "NOT IN" and its kin is no part of the operand before it.
+    if (keyword("not") && !scan.current.has_operator) {
+        std::size_t next = at + 3;
+        while (next < mask.size() && is_gap(mask[next])) ++next;
+        for (const std::string_view word : {"in", "like", "between"}) {
+            if (word_at(mask, next, word)) scan.current.negation = at;
+        }
+    }
     if (keyword("in") || keyword("like")) {
         if (scan.current.marker != 0) return std::nullopt;
         scan.current.like = keyword("like");
@@ -188,13 +199,33 @@ std::optional<bq_string> describe_filter(builder& state) {
                       slice(state.sql, shape.from_offset + 1, shape.where_offset + 1));
 }
 
+/// Where the first word ends. It may follow a comment, and is known only by its first letters.
+std::ptrdiff_t verb_end(std::string_view mask) {
+    std::string_view rest = mask;
+    take_while(rest, [](char c) { return !is_letter(c); });
+    take_while(rest, is_word_char);
+    return std::ssize(mask) - std::ssize(rest);
+}
+
+/// Passes the blank at `at`, if there is one: a quote or a comment may stand in its place.
+std::ptrdiff_t past_blank(const builder& state, std::ptrdiff_t at) {
+    return at + is_space(state.mask[static_cast<std::size_t>(at)]);
+}
+
+/// The text from `begin` up to the clause at `offset`, less one blank before its keyword.
+std::string_view up_to_clause(const builder& state, std::ptrdiff_t begin, std::ptrdiff_t offset) {
+    const bool blank = is_space(state.mask[static_cast<std::size_t>(offset)]);
+    return slice(state.sql, begin, blank ? offset : offset + 1);
+}
+
 std::optional<bq_string> describe_insert(builder& state) {
     const bq_sql_shape& shape = state.shape;
-    const std::ptrdiff_t table = shape.into_offset > 0 ? shape.into_offset + 5 : 7;
+    const std::ptrdiff_t table =
+        shape.into_offset > 0 ? shape.into_offset + 5 : past_blank(state, verb_end(state.mask));
     const std::string_view head = slice(state.mask, 0, shape.values_offset + 1);
     const std::size_t open = head.find('('), close = head.rfind(')');
     if (open == head.npos) {
-        return bq_wprintf("select * from %s", slice(state.sql, table, shape.values_offset));
+        return bq_wprintf("select * from %s", up_to_clause(state, table, shape.values_offset));
     }
     if (close == head.npos || close < open + 2) return std::nullopt;
     return bq_wprintf("select %s from %s", state.sql.substr(open + 1, close - open - 1),
@@ -208,7 +239,14 @@ std::optional<bq_string> describe_update(builder& state) {
     if (!search_set_string(state, filtered ? shape.where_offset : end)) return std::nullopt;
     if (filtered && !search_where_string(state, end)) return std::nullopt;
     return bq_wprintf("select %s from %s", state.select_list,
-                      slice(state.sql, 6, shape.set_offset));
+                      up_to_clause(state, verb_end(state.mask), shape.set_offset));
+}
+
+bool follows_type_name(std::string_view mask, std::size_t at) {
+    while (at > 0 && is_gap(mask[at - 1])) --at;
+    std::size_t start = at;
+    while (start > 0 && is_word_char(mask[start - 1])) --start;
+    return word_at(mask, start, "struct") || word_at(mask, start, "array");
 }
 
 /// Why a SELECT has no table to take its parameters' types from; null when it has.
@@ -268,11 +306,15 @@ std::vector<std::optional<std::size_t>> map_insert_parameters(bq_statement& stat
     const std::string mask = mask_sql(*statement.sql);
     const std::size_t end = std::min(mask.size(), mask.find("@@"));
     std::size_t column = 0;
-    std::ptrdiff_t depth = 0;
+    std::ptrdiff_t depth = 0, type_depth = 0;
     for (auto at = static_cast<std::size_t>(shape.values_offset + 1); at < end; ++at) {
-        if (mask[at] == '(' && depth++ == 0) column = 0;
-        if (mask[at] == ')') --depth;
-        if (mask[at] == ',' && depth == 1) {
+        // An item has commas of its own in calls, in arrays, which nest, and in "STRUCT<...>".
+        const char c = mask[at] == masked_bracket ? (*statement.sql)[at] : mask[at];
+        if (c == '(' && depth == 0) column = 0;
+        depth += (c == '(' || c == '[') - (c == ')' || c == ']');
+        if (c == '<' && (type_depth > 0 || follows_type_name(mask, at))) ++type_depth;
+        if (c == '>' && type_depth > 0) --type_depth;
+        if (c == ',' && depth == 1 && type_depth == 0) {
             ++column;
             log_msg(statement, trace::continuation, "advancing to column %d", column + 1);
         }
@@ -282,8 +324,8 @@ std::vector<std::optional<std::size_t>> map_insert_parameters(bq_statement& stat
             break;
         }
         if (const bq_param_fixup* marker = marker_at(shape, at)) {
-            log_msg(statement, trace::continuation, "parameter %d matches column %d, pos %d",
-                    marker->number, column + 1, at);
+            log_msg(statement, trace::continuation, "parameter %d matches column %d%s",
+                    marker->number, column + 1, c == '?' ? bq_wprintf(", pos %d", at) : "");
             places[static_cast<std::size_t>(marker->number - 1)] = column;
         }
     }

@@ -5,6 +5,7 @@
 #include "query/sql/bq_lexer.h"
 #include "runtime/bq_conn.h"
 #include "runtime/bq_log.h"
+#include "runtime/bq_table.h"
 
 namespace twbq {
 namespace {
@@ -40,6 +41,20 @@ bool take_byte_order_mark(std::string_view& text) {
     return take(text, "\xEF\xBB\xBF") || take(text, "\xEF\xBF\xBE");
 }
 
+/// Writes a blank where `next` would otherwise join the output's end into another token: "?and"
+/// into the parameter "P1and", or what stood around dropped text into a comment or a triple quote.
+void keep_apart(rewrite& state, std::string_view next) {
+    bq_string& output = state.output;
+    if (output.empty() || next.empty()) return;
+    const auto& markers = state.shape.markers;
+    const bool after_name =
+        !markers.empty() && markers.back().position == output.size() && output.back() != '?';
+    const std::string seam{output.back(), next[0]};
+    const bool joins = after_name ? is_word_char(next[0])
+                                  : is_one_of<std::string_view>(seam, {"--", "/*", "''", "\"\""});
+    if (joins) output += ' ';
+}
+
 void write_marker(rewrite& state, std::size_t at) {
     bq_string& output = state.output;
     const int number = state.shape.found_param_count() + 1;
@@ -48,8 +63,7 @@ void write_marker(rewrite& state, std::size_t at) {
     const std::size_t start = output.size();
     output += named ? bq_wprintf("@P%d", number) : "?";
     state.shape.markers.push_back({start, output.size(), number});
-    // "?and" must not become the parameter "P1and".
-    if (named && at + 1 < state.sql.size() && is_word_char(state.sql[at + 1])) output += ' ';
+    keep_apart(state, state.sql.substr(at + 1));
 }
 
 std::size_t closing_brace(std::string_view mask, std::size_t open) {
@@ -71,14 +85,16 @@ bool write_escape(rewrite& state, std::size_t open, std::size_t close) {
         escape_types, [&](const auto& row) { return trim(clause).starts_with(row.first); });
     const std::size_t first = mask.find(masked_quote), last = mask.rfind(masked_quote);
     if (type == std::end(escape_types) || first == last) return false;
-    // All that is not the value is dropped, so it must hold no marker and no quoted text.
-    if (clause[first] != '\'' || clause[last] != '\'' || mask.find('?') != mask.npos) return false;
+    // All that is not the value is dropped, so it must hold no marker, quoted text or bracket.
+    if (clause[first] != '\'' || clause[last] != '\'') return false;
+    if (mask.find_first_of("?[") != mask.npos) return false;
 
     const std::string_view value = clause.substr(first + 1, last - first - 1);
     if (!value.empty() && bq_utf_to_wchar(value).size == value.size()) return false;
     log_msg(state.statement, trace::detail, "Process escape found %d,%d,%d,%d", start,
             start + first + 2, start + last + 1, start + close - open);
     if (!state.statement.connection.settings.expand_escape) {
+        keep_apart(state, "'");
         state.output += bq_wprintf("'%s'", value);
         return true;
     }
@@ -105,6 +121,7 @@ std::size_t rewrite_at(rewrite& state, std::size_t at) {
     const char c = state.mask[at];
     if (std::string_view rest = state.sql.substr(at);
         c != masked_quote && c != masked_comment && take_byte_order_mark(rest)) {
+        keep_apart(state, rest);
         return state.sql.size() - rest.size();
     }
     if (c == '?') {
@@ -113,7 +130,10 @@ std::size_t rewrite_at(rewrite& state, std::size_t at) {
     }
     if (c == '{' && state.braces == 0) {
         const std::size_t close = closing_brace(state.mask, at);
-        if (close != std::string::npos && write_escape(state, at, close)) return close + 1;
+        if (close != std::string::npos && write_escape(state, at, close)) {
+            keep_apart(state, state.sql.substr(close + 1));
+            return close + 1;
+        }
     }
     state.braces += (c == '{') - (c == '}');
     state.parentheses += (c == '(') - (c == ')');
