@@ -1,0 +1,164 @@
+#include "support/fixtures.h"
+
+namespace twbq::test {
+namespace {
+
+struct Catalog : Connected {
+    std::string rows(SQLRETURN result) const {
+        return result == SQL_SUCCESS ? stmt.fetch_all() : stmt(result);
+    }
+
+    std::string tables(const char* catalog, const char* schema, const char* table,
+                       const char* type = nullptr) const {
+        return rows(SQLTables(stmt, ansi(catalog), SQL_NTS, ansi(schema), SQL_NTS, ansi(table),
+                              SQL_NTS, ansi(type), SQL_NTS));
+    }
+
+    std::string columns(const char* catalog, const char* schema, const char* table,
+                        const char* column = nullptr) const {
+        return rows(SQLColumns(stmt, ansi(catalog), SQL_NTS, ansi(schema), SQL_NTS, ansi(table),
+                               SQL_NTS, ansi(column), SQL_NTS));
+    }
+
+    /// Only some fields of each row.
+    static std::string pick(const std::string& table, std::initializer_list<std::size_t> wanted) {
+        std::istringstream lines(table);
+        std::string picked;
+        for (std::string line; std::getline(lines, line, ';');) {
+            std::vector<std::string> fields;
+            std::istringstream cells(line);
+            while (std::getline(cells, fields.emplace_back(), '|')) continue;
+            for (const std::size_t index : wanted)
+                picked += fields.at(index) + (index == std::rbegin(wanted)[0] ? " " : ":");
+        }
+        return picked;
+    }
+};
+
+TEST_F(Catalog, ListsTablesInEveryForm) {
+    reconnect("AdditionalProjects= hidden-project ,,");
+    testing::internal::CaptureStdout();
+    const std::string named = tables("demo-project", "shop", "%", "VIEW");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(pick(named, {2, 3}),
+              "customers:TABLE every_type:TABLE orders:TABLE big_orders:VIEW ");
+    EXPECT_EQ(pick(tables("demo-project", nullptr, nullptr), {2}),
+              "customers every_type orders imports big_orders ");
+    EXPECT_EQ(tables(nullptr, nullptr, "ORDERS"),
+              "demo-project|shop|orders|TABLE|NULL;other-project|archive|orders|TABLE|NULL");
+    EXPECT_EQ(pick(tables("%", "extra", "%"), {0, 2}), "hidden-project:notes ");
+    EXPECT_EQ(pick(tables(nullptr, nullptr, "every\\_type"), {2}), "every_type ");
+    EXPECT_EQ(tables(nullptr, nullptr, "ord%"), "");
+    EXPECT_EQ(tables("demo-project", "missing", nullptr), "");
+
+    EXPECT_EQ(pick(tables("%", "", ""), {0, 1}),
+              "demo-project:NULL empty-project:NULL hidden-project:NULL other-project:NULL ");
+    EXPECT_EQ(pick(tables("", "%", ""), {1}), "shop spare staging extra archive ");
+    EXPECT_EQ(tables("", "", "", "%"), "NULL|NULL|NULL|TABLE|NULL;NULL|NULL|NULL|VIEW|NULL");
+}
+
+TEST_F(Catalog, SortsALongListing) {
+    service.command("add_tables", "'project': 'demo-project', 'dataset': 'spare', 'count': 3000");
+    service.set("'list_page_size': 700");
+    std::istringstream listed(pick(tables("demo-project", "spare", nullptr), {2}));
+    const std::vector<std::string> names(std::istream_iterator<std::string>(listed), {});
+    EXPECT_EQ(names.size(), 3000u);
+    EXPECT_TRUE(std::ranges::is_sorted(names));
+}
+
+TEST_F(Catalog, DescribesColumnsInEveryForm) {
+    EXPECT_EQ(columns(nullptr, "shop", "customers", "ID"),
+              "demo-project|shop|customers|id|-5|INTEGER|19|19|0|NULL|2|Customer "
+              "number|NULL|-5|NULL|8|1|");
+    EXPECT_EQ(
+        columns("demo-project", "shop", "orders"),
+        "demo-project|shop|orders|id|-5|INTEGER|19|19|0|NULL|2|NULL|NULL|-5|NULL|8|1|;"
+        "demo-project|shop|orders|customer_id|-5|INTEGER|19|19|0|NULL|1|NULL|NULL|-5|NULL|8|2|YES;"
+        "demo-project|shop|orders|total|2|NUMERIC|38|38|9|10|1|NULL|NULL|2|NULL|38|3|YES;"
+        "demo-project|shop|orders|placed|93|TIMESTAMP|19|16|0|NULL|1|NULL|NULL|9|3|16|4|YES");
+    EXPECT_EQ(
+        pick(columns(nullptr, nullptr, "EVERY_TYPE"), {3, 4}),
+        "id:-5 s:-9 b:-3 i:-5 f:8 ok:-7 n:2 bn:2 d:91 t:92 dt:93 ts:93 g:-9 j:-9 r:-10 a:-10 ");
+    EXPECT_EQ(pick(columns(nullptr, nullptr, nullptr, "total"), {2}), "big_orders orders ");
+    EXPECT_EQ(pick(columns("other-project", "%", "%"), {1, 2, 3}), "archive:orders:id ");
+}
+
+TEST_F(Catalog, ANameCannotChangeARequest) {
+    service.command("add_table",
+                    "'project': 'demo-project', 'dataset': 'spare', 'table': 'a/b?c\\r\\né', "
+                    "'fields': [{'name': 'x', 'type': 'INT64'}]");
+    EXPECT_EQ(pick(columns(nullptr, "spare", nullptr), {2, 3}), "a/b?c\r\né:x ");
+    EXPECT_EQ(service.requests("/tables/a%2Fb%3Fc%0D%0A%C3%A9$").size(), 1u);
+    EXPECT_EQ(columns(nullptr, "shop", ".."), "");
+    EXPECT_EQ(tables("demo-project", ".", nullptr), "");
+    EXPECT_EQ(tables("..", nullptr, nullptr), "error HY000");
+    EXPECT_EQ(service.requests("/(\\.|%2E)").size(), 0u);
+}
+
+TEST_F(Catalog, APartialListIsNotASuccess) {
+    for (const int status : {400, 403, 404, 401, 429, 500}) {
+        service.reply("/tables/customers", "{}", status);
+        const std::string listed = columns(nullptr, "shop", nullptr, "id");
+        if (status == 400 || status == 403 || status == 404) {
+            EXPECT_EQ(pick(listed, {2}), "big_orders every_type orders ");
+        } else {
+            EXPECT_EQ(listed, "error HY000") << status;
+        }
+    }
+    service.reply("/tables.pageToken", "{}", 404);
+    EXPECT_EQ(tables("demo-project", "shop", nullptr), "error HY000");
+    EXPECT_EQ(tables("locked-project", "any", nullptr), "error HY000");
+    EXPECT_THAT(stmt.message(), HasSubstr("Unexpected response error from api code=403"));
+}
+
+TEST_F(Catalog, TypeInformationFollowsTheSwitchesAndTheVersion) {
+    const auto types = [&](SQLSMALLINT type) {
+        return pick(rows(SQLGetTypeInfo(stmt, type)), {1, 0, 2});
+    };
+    EXPECT_EQ(pick(rows(SQLGetTypeInfo(stmt, SQL_ALL_TYPES)), {1}),
+              "-10 -9 -8 -7 -6 -5 -4 -3 -2 -1 1 2 2 3 3 4 5 6 7 8 12 12 12 12 91 92 93 93 ");
+    EXPECT_EQ(rows(SQLGetTypeInfo(stmt, SQL_TYPE_DATE)),
+              "DATE|91|10|{d '|'}|NULL|1|0|3|NULL|0|NULL|DATE|NULL|NULL|9|1|NULL|NULL|0");
+    EXPECT_EQ(types(SQL_NUMERIC) + types(SQL_INTEGER) + types(SQL_TYPE_TIME),
+              "2:NUMERIC:38 2:BIGNUMERIC:76 -5:INT64:19 92:TIME:8 ");
+    EXPECT_EQ(types(SQL_GUID), "");
+
+    reconnect("BNAsVarchar=1;TimeAsTimestamp=1");
+    EXPECT_EQ(types(SQL_NUMERIC) + types(SQL_TYPE_TIME), "2:NUMERIC:38 ");
+    EXPECT_EQ(
+        types(SQL_WVARCHAR),
+        "12:STRING:16384 12:BIGNUMERIC:76 12:GEOGRAPHY:16384 12:RECORD:16384 12:STRUCT:16384 ");
+    EXPECT_EQ(types(SQL_TYPE_TIMESTAMP), "93:DATETIME:26 93:TIME:26 93:TIMESTAMP:26 ");
+
+    connection older(SQL_OV_ODBC2);
+    ASSERT_EQ(older.open(usual()), "ok");
+    const statement asking(older);
+    SQLGetTypeInfo(asking, SQL_ALL_TYPES);
+    EXPECT_THAT(pick(asking.fetch_all(), {1, 0}),
+                HasSubstr(" 9:DATE 10:TIME 11:DATETIME 11:TIMESTAMP 12:"));
+}
+
+TEST_F(Catalog, AnEmptyResultShowsExactlyItsOwnColumns) {
+    SQLLEN unused = 0;
+    SQLBindCol(stmt, 30, SQL_C_SBIGINT, &unused, 0, nullptr);
+    const auto width = [&](SQLRETURN result) {
+        const int count = stmt.columns();
+        EXPECT_EQ(rows(result), "");
+        EXPECT_EQ(stmt.query("SELECT 1"), "1");
+        return count;
+    };
+    SQLCHAR* const t = ansi("t");
+    EXPECT_EQ(width(SQLStatistics(stmt, t, 1, t, 1, t, 1, SQL_INDEX_ALL, SQL_QUICK)), 13);
+    EXPECT_EQ(width(SQLSpecialColumns(stmt, SQL_BEST_ROWID, t, 1, t, 1, t, 1, SQL_SCOPE_CURROW,
+                                      SQL_NULLABLE)),
+              8);
+    EXPECT_EQ(width(SQLPrimaryKeys(stmt, t, 1, t, 1, t, 1)), 6);
+    EXPECT_EQ(width(SQLForeignKeys(stmt, t, 1, t, 1, t, 1, t, 1, t, 1, t, 1)), 14);
+    EXPECT_EQ(width(SQLProcedures(stmt, t, 1, t, 1, t, 1)), 8);
+    EXPECT_EQ(width(SQLProcedureColumns(stmt, t, 1, t, 1, t, 1, t, 1)), 19);
+    EXPECT_EQ(width(SQLTablePrivileges(stmt, t, 1, t, 1, t, 1)), 7);
+    EXPECT_EQ(width(SQLColumnPrivileges(stmt, t, 1, t, 1, t, 1, t, 1)), 8);
+}
+
+}  // namespace
+}  // namespace twbq::test

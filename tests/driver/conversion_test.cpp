@@ -1,0 +1,238 @@
+#include <cstring>
+#include <iomanip>
+
+#include "support/fixtures.h"
+
+namespace twbq::test {
+namespace {
+
+template <class T>
+T as(const char* bytes) {
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+/// What the driver wrote for a C type, as text; wide text and binary data in hexadecimal where not
+/// ASCII.
+std::string show(SQLSMALLINT c_type, const char* data, SQLLEN length) {
+    std::ostringstream out;
+    const auto fields = [&](int count) {
+        for (int i = 0; i < count; ++i) out << (i ? "," : "") << as<SQLUSMALLINT>(data + 2 * i);
+    };
+    const auto hex = [&](unsigned value) {
+        out << std::hex << std::setw(2) << std::setfill('0') << value;
+    };
+    switch (c_type) {
+        case SQL_C_CHAR: return {data, data + length};
+        case SQL_C_BIT:
+        case SQL_C_TINYINT:
+        case SQL_C_UTINYINT: out << +as<std::uint8_t>(data); break;
+        case SQL_C_STINYINT: out << +as<std::int8_t>(data); break;
+        case SQL_C_SSHORT: out << as<std::int16_t>(data); break;
+        case SQL_C_USHORT: out << as<std::uint16_t>(data); break;
+        case SQL_C_SLONG: out << as<std::int32_t>(data); break;
+        case SQL_C_ULONG: out << as<std::uint32_t>(data); break;
+        case SQL_C_SBIGINT: out << as<std::int64_t>(data); break;
+        case SQL_C_UBIGINT: out << as<std::uint64_t>(data); break;
+        case SQL_C_FLOAT: out << as<float>(data); break;
+        case SQL_C_DOUBLE: out << as<double>(data); break;
+        case SQL_C_NUMERIC:
+            out << (data[2] ? "" : "-") << as<std::uint64_t>(data + 3) << "e-" << +data[1];
+            break;
+        case SQL_C_TYPE_DATE:
+        case SQL_C_TYPE_TIME: fields(3); break;
+        case SQL_C_TYPE_TIMESTAMP: fields(6), out << ',' << as<SQLUINTEGER>(data + 12); break;
+        case SQL_C_WCHAR:
+            for (SQLLEN at = 0; at < length; at += 2) {
+                const auto unit = as<char16_t>(data + at);
+                unit < 0x80 ? void(out << static_cast<char>(unit)) : hex(unit);
+            }
+            break;
+        default:
+            for (SQLLEN at = 0; at < length; ++at) hex(data[at] & 0xFF);
+    }
+    return out.str();
+}
+
+struct Conversion : Connected {
+    /// The value, the state of an error, or the value and the state of a warning.
+    std::string get(SQLUSMALLINT column, SQLSMALLINT c_type) {
+        char data[128];
+        SQLLEN length = 0;
+        const SQLRETURN result = SQLGetData(stmt, column, c_type, data, sizeof data, &length);
+        const std::string states = stmt(result);
+        if (result == SQL_ERROR) return states.substr(6, 5);
+        if (length == SQL_NULL_DATA) return "NULL";
+        return show(c_type, data, length) + (result == SQL_SUCCESS ? "" : states.substr(4));
+    }
+
+    void fetch_cell(const std::string& type, const std::string& cell) {
+        next_result(type, {cell});
+        ASSERT_EQ(stmt.execute("SELECT 1"), "ok");
+        ASSERT_EQ(stmt(SQLFetch(stmt)), "ok");
+    }
+
+    /// Reads column 1 to its end through a buffer of `room` bytes: each piece, with the length
+    /// reported.
+    std::string pieces(SQLSMALLINT c_type, SQLLEN room) {
+        const SQLLEN terminator = c_type == SQL_C_WCHAR ? 2 : c_type == SQL_C_CHAR;
+        std::string shown;
+        std::vector<char> data(room);
+        SQLLEN length = 0;
+        while (SQL_SUCCEEDED(SQLGetData(stmt, 1, c_type, data.data(), room, &length))) {
+            shown += show(c_type, data.data(), std::min(length, room - terminator)) + "/" +
+                     std::to_string(length) + " ";
+        }
+        return shown;
+    }
+};
+
+TEST_F(Conversion, EveryColumnTypeAsEveryCType) {
+    const std::vector<SQLSMALLINT> groups[] = {
+        {SQL_C_CHAR},
+        {SQL_C_WCHAR},
+        {SQL_C_BINARY},
+        {SQL_C_BIT},
+        {SQL_C_TINYINT, SQL_C_STINYINT, SQL_C_UTINYINT},
+        {SQL_C_SSHORT, SQL_C_USHORT, SQL_C_SLONG, SQL_C_ULONG, SQL_C_SBIGINT, SQL_C_UBIGINT},
+        {SQL_C_FLOAT, SQL_C_DOUBLE},
+        {SQL_C_NUMERIC},
+        {SQL_C_TYPE_DATE},
+        {SQL_C_TYPE_TIME},
+        {SQL_C_TYPE_TIMESTAMP},
+        {SQL_C_GUID}};
+    // One field a group of C types. "=" is the text again, "-" is 07006 and "?" is 22018.
+    const std::pair<const char*, const char*> columns[] = {
+        {"s", "héllo 😀|he9llo d83dde00|68c3a96c6c6f20f09f9880|?|?|?|?|?|?|?|?|-"},
+        {"b", "01abff|-|=|-|-|-|-|-|-|-|-|-"},
+        {"i", "42|=|2a00000000000000|22003|=|=|=|42e-0|-|-|-|-"},
+        {"f", "2.5|=|0000000000000440|22003|2 01S07|2 01S07|=|25e-1|-|-|-|-"},
+        {"ok", "1|=|01|=|=|=|=|-|-|-|-|-"},
+        {"n",
+         "12.75|=|040201fb040000000000000000000000000000|22003|12 01S07|12 "
+         "01S07|=|1275e-2|-|-|-|-"},
+        {"CAST(1 AS BIGNUMERIC)",
+         "1|=|01000101000000000000000000000000000000|=|=|=|=|1e-0|-|-|-|-"},
+        {"d", "2021-06-12|=|e50706000c00|-|-|-|-|-|2021,6,12|-|2021,6,12,0,0,0,0|-"},
+        {"t", "08:05:09|=|080005000900|-|-|-|-|-|-|8,5,9|0,0,0,8,5,9,0|-"},
+        {"dt",
+         "2021-06-12 "
+         "08:30:00.123000|=|e50706000c0008001e000000c0d45407|-|-|-|-|-|2021,6,12|8,30,0|2021,6,12,"
+         "8,30,0,123000000|-"},
+        {"ts",
+         "2021-06-12 "
+         "00:13:09|=|e50706000c0000000d00090000000000|-|-|-|-|-|2021,6,12|0,13,9|2021,6,12,0,13,9,"
+         "0|-"},
+        {"g", "POINT(1 2)|=|504f494e542831203229|?|?|?|?|?|?|?|?|-"},
+        {"j", R"({"k":1}|=|7b226b223a317d|?|?|?|?|?|?|?|?|-)"},
+        {"STRUCT(7 AS x)",
+         R"({"f": [{"v": "7"}]}|=|7b2266223a205b7b2276223a202237227d5d7d|?|?|?|?|?|?|?|?|-)"},
+        {"[1]", R"([{"v": "1"}]|=|5b7b2276223a202231227d5d|?|?|?|?|?|?|?|?|-)"},
+        {"CAST(NULL AS DATE)", "NULL|=|=|=|=|=|=|=|=|=|=|="},
+    };
+    for (const auto& [expression, table_row] : columns) {
+        std::string sql = "SELECT "s + expression + " AS c0";
+        for (int copy = 1; copy < 20; ++copy)
+            sql += ", "s + expression + " AS c" + std::to_string(copy);
+        ASSERT_EQ(stmt.execute(sql + " FROM every_type WHERE id = 1"), "ok") << stmt.message();
+        SQLFetch(stmt);
+        std::istringstream fields(table_row);
+        std::string text, field;
+        SQLUSMALLINT column = 0;
+        for (const auto& group : groups) {
+            ASSERT_TRUE(std::getline(fields, field, '|'));
+            if (column == 0) text = field;
+            const std::string expected = field == "="   ? text
+                                         : field == "-" ? "07006"
+                                         : field == "?" ? "22018"
+                                                        : field;
+            for (const SQLSMALLINT c_type : group) {
+                EXPECT_EQ(get(++column, c_type), expected) << expression << " as " << c_type;
+            }
+        }
+    }
+}
+
+TEST_F(Conversion, NeverInventsAValue) {
+    const std::tuple<const char*, const char*, SQLSMALLINT, const char*> cases[] = {
+        {"INTEGER", "-9223372036854775808", SQL_C_SBIGINT, "-9223372036854775808"},
+        {"INTEGER", "2147483648", SQL_C_SLONG, "22003"},
+        {"INTEGER", "4294967295", SQL_C_ULONG, "4294967295"},
+        {"INTEGER", "-1", SQL_C_USHORT, "22003"},
+        {"INTEGER", "200", SQL_C_TINYINT, "200"},
+        {"STRING", "9223372036854775808", SQL_C_UBIGINT, "22003"},
+        {"STRING", " 42.75 ", SQL_C_SLONG, "42 01S07"},
+        {"STRING", "1e2", SQL_C_SLONG, "22018"},
+        {"STRING", "1,5", SQL_C_DOUBLE, "22018"},
+        {"STRING", "", SQL_C_BIT, "22018"},
+        {"STRING", "1e999", SQL_C_DOUBLE, "22003"},
+        {"FLOAT", "9.223372036854775807E18", SQL_C_SBIGINT, "22003"},
+        {"FLOAT", "NaN", SQL_C_SLONG, "22003"},
+        {"FLOAT", "-Infinity", SQL_C_FLOAT, "-inf"},
+        {"FLOAT", "1.0E39", SQL_C_FLOAT, "22003"},
+        {"FLOAT", "1.0E20", SQL_C_CHAR, "1E+20"},
+        {"FLOAT", "0.30000000000000004", SQL_C_CHAR, "0.3"},
+        {"BIGNUMERIC", "-100000000000000000000000000000000000000", SQL_C_NUMERIC, "22003"},
+        {"BIGNUMERIC", "0.000000000000000000000000000000000000015", SQL_C_NUMERIC, "1e-38 01S07"},
+        {"STRING", "2021-06-12T08:05:09.25", SQL_C_TYPE_TIMESTAMP, "2021,6,12,8,5,9,250000000"},
+        {"STRING", "2021-06-12 08:05:09", SQL_C_TYPE_TIME, "8,5,9"},
+        {"STRING", "2021-06-12", SQL_C_TYPE_TIME, "22018"},
+        {"STRING", "12.50", SQL_C_TYPE_TIME, "22018"},
+        {"STRING", "10:20:30 PM", SQL_C_TYPE_TIME, "22018"},
+        {"STRING", "2021-02-30", SQL_C_TYPE_DATE, "22018"},
+        {"BYTES", "AA*A", SQL_C_BINARY, "22018"},
+        {"STRING", "a\\u0000b", SQL_C_BINARY, "610062"},
+    };
+    for (const auto& [type, cell, c_type, expected] : cases) {
+        fetch_cell(type, "'"s + cell + "'");
+        EXPECT_EQ(get(1, c_type), expected) << type << ' ' << cell;
+    }
+}
+
+TEST_F(Conversion, ReturnsLongValuesInPieces) {
+    const std::tuple<const char*, const char*, SQLSMALLINT, SQLLEN, const char*> cases[] = {
+        {"STRING", "'héllo'", SQL_C_CHAR, 4, "hé/6 llo/3 "},
+        {"STRING", "'a😀b'", SQL_C_WCHAR, 6, "ad83d/8 de00b/4 "},
+        {"STRING", "''", SQL_C_WCHAR, 2, "/0 "},
+        {"BYTES", "'Aav/AAE='", SQL_C_BINARY, 2, "01ab/5 ff00/3 01/1 "},
+        {"BYTES", "'Aav/'", SQL_C_CHAR, 5, "01ab/6 ff/2 "},
+        {"RECORD", "{'f': []}", SQL_C_CHAR, 6, R"({"f":/9  []}/4 )"},
+        {"INTEGER", "'12345'", SQL_C_CHAR, 4, "123/5 "},
+    };
+    for (const auto& [type, cell, c_type, room, expected] : cases) {
+        fetch_cell(type, cell);
+        EXPECT_EQ(pieces(c_type, room), expected);
+    }
+}
+
+TEST_F(Conversion, AZeroLengthOnlyAsksForTheLength) {
+    SQLLEN length = 0;
+    SQLINTEGER value = 0;
+    for (const char* type : {"STRING", "INTEGER"}) {
+        fetch_cell(type, "'123'");
+        EXPECT_EQ(stmt(SQLGetData(stmt, 1, SQL_C_WCHAR, &value, 0, &length)), "ok");
+        EXPECT_EQ(length, 6);
+        EXPECT_EQ(get(1, SQL_C_CHAR), "123");
+    }
+    fetch_cell("FLOAT", "'1.5'");
+    EXPECT_EQ(stmt(SQLGetData(stmt, 1, SQL_C_SLONG, &value, 0, &length)), "info 01S07");
+    fetch_cell("STRING", "null");
+    EXPECT_EQ(stmt(SQLGetData(stmt, 1, SQL_C_CHAR, &value, 0, nullptr)), "info 22002");
+}
+
+TEST_F(Conversion, SettingsChangeHowColumnsRead) {
+    reconnect("MaxStringLen=4;TimeAsTimestamp=1;BNAsVarchar=1");
+    fetch_cell("STRING", "'abcé'");
+    EXPECT_EQ(pieces(SQL_C_CHAR, 3), "ab/3 c/1 ");
+    fetch_cell("STRING", "'éé€😀x'");
+    EXPECT_EQ(pieces(SQL_C_WCHAR, 6), "e9e9/6 20ac/2 ");
+    EXPECT_EQ(stmt.query("SELECT n, CAST(123456 AS BIGNUMERIC), t FROM every_type WHERE id = 1"),
+              "12.75|123456|08:05:09.250000");
+    fetch_cell("TIME", "'08:05:09'");
+    EXPECT_THAT(get(1, SQL_C_TYPE_TIMESTAMP),
+                testing::MatchesRegex("2[0-9]{3},[0-9]+,[0-9]+,8,5,9,0"));
+}
+
+}  // namespace
+}  // namespace twbq::test

@@ -1,0 +1,129 @@
+#include <dlfcn.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#include <future>
+
+#include "odbc/setup/bq_setup_tool.h"
+#include "support/fixtures.h"
+
+// These run in a network of their own, where the stand-in has the service's names and port.
+
+namespace twbq::test {
+namespace {
+
+struct Login : testing::Test {
+    Login() { setenv("SSL_CERT_FILE", service["ca_file"].c_str(), 1); }
+
+    /// Runs `login` while playing the user: opens the address that it prints, and delivers the
+    /// redirect after `tamper` has had its way with it.
+    template <class Call>
+    auto with_browser(
+        Call login, void (*tamper)(std::string&) = [](std::string&) {}) {
+        int output[2];
+        std::fflush(stdout);
+        const int terminal = dup(STDOUT_FILENO);
+        EXPECT_EQ(pipe(output), 0);
+        dup2(output[1], STDOUT_FILENO);
+        auto result = std::async(std::launch::async, login);
+        invitation.clear();
+        for (char c; !invitation.ends_with("\n\n") && read(output[0], &c, 1) == 1;) invitation += c;
+        dup2(terminal, STDOUT_FILENO);
+        for (const int descriptor : {terminal, output[0], output[1]}) close(descriptor);
+
+        const std::size_t start = invitation.find("https://");
+        const std::string url = invitation.substr(start, invitation.size() - start - 2);
+        std::string target =
+            service.command("authorize", "'url': '" + url + "'")["redirect"].text();
+        tamper(target);
+        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
+        const int link = connect_to_port(8095);
+        char page[512] = "";
+        send(link, request.data(), request.size(), 0);
+        recv(link, page, sizeof page - 1, MSG_WAITALL);
+        close(link);
+        EXPECT_THAT(page, HasSubstr("OAuth done. Close browser"));
+        return result.get();
+    }
+
+    /// Calls an entry point of the setup tool, and gives its result and message.
+    static std::string call(const char* library, const char* name,
+                            const bq_setup_settings* settings) {
+        auto* entry =
+            reinterpret_cast<decltype(&driver_test)>(dlsym(dlopen(library, RTLD_NOW), name));
+        std::vector<char> message(setup_message_size, 'x');
+        const int result = entry(settings, message.data());
+        return std::to_string(result) + " " + message.data();
+    }
+
+    stand_in service{443};
+    connection db;
+    std::string invitation;
+};
+
+TEST_F(Login, WithoutAProxyTheSystemsTrustStoreDecides) {
+    const std::string keys = "Dataset=shop;SAKeyFile=" + service["key_file"];
+    ASSERT_EQ(db.open(keys), "ok") << db.message();
+    EXPECT_EQ(statement(db).query("SELECT COUNT(*) FROM orders"), "3");
+    service.set("'certificate': 'untrusted'");
+    EXPECT_THAT(db.open(keys), HasSubstr("08001"));
+}
+
+TEST_F(Login, TheBrowserLoginTakesOnlyItsOwnRedirect) {
+    const std::string log = scratch_directory() / "login.log";
+    const std::string dsn =
+        add_data_source("Logging=yes;LogFile=" + log + ";Consumer_Key=" + service["client_id"] +
+                        ";Consumer_Secret=" + service["client_secret"]);
+    const auto connect = [&] {
+        return db(SQLConnect(db, ansi(dsn), SQL_NTS, nullptr, 0, nullptr, 0));
+    };
+    EXPECT_EQ(
+        with_browser(connect,
+                     [](std::string& target) { target.insert(target.find("state=") + 6, "0"); }),
+        "error HY000");
+    EXPECT_THAT(db.message(), HasSubstr("Failed to get code from web browser"));
+    EXPECT_EQ(service.requests(token_call).size(), 0u);
+
+    const std::string first = invitation;
+    ASSERT_EQ(with_browser(connect), "info 01000 01000") << db.message();
+    EXPECT_THAT(invitation,
+                testing::StartsWith("\nConnect a web browser to: https://accounts.google.com/"));
+    EXPECT_NE(invitation, first);
+    EXPECT_EQ(statement(db).query("SELECT 1"), "1");
+    const std::string trace = read_trace(log);
+    ASSERT_THAT(trace, HasSubstr("grant_type=authorization_code"));
+    expect_no_secret(trace, service);
+}
+
+TEST_F(Login, TheSetupToolTestsItsSettings) {
+    bq_setup_settings settings{};
+    std::strcpy(settings.sa_key_file, service["key_file"].c_str());
+    EXPECT_EQ(call(TWBQ_LIBRARY, "driver_test", &settings),
+              "0 Connected and authenticated with BigQuery");
+    service.set("'certificate': 'wrong_host'");
+    EXPECT_EQ(call(TWBQ_LIBRARY, "driver_test", &settings),
+              "1 [Tarnwick][ZizUruda ZURO Dazaro]General error: Failed to connect to "
+              "oauth2.googleapis.com");
+}
+
+TEST_F(Login, TheSetupToolGetsARefreshTokenThatWorks) {
+    EXPECT_THAT(call(TWBQ_LIBRARY, "driver_authenticate", nullptr),
+                HasSubstr("Consumer_Key and Consumer_Secret"));
+    const auto authenticate = [] {
+        return call(TWBQ_LIBRARY_WITH_CLIENT, "driver_authenticate", nullptr);
+    };
+    service.reply(token_call, "{}", 400);
+    EXPECT_THAT(with_browser(authenticate),
+                testing::MatchesRegex("1 .*connection: Unexpected response 400"));
+
+    const std::string result = with_browser(authenticate);
+    ASSERT_THAT(result, testing::StartsWith("0 "));
+    EXPECT_THAT(invitation, HasSubstr("&approval_prompt=force&"));
+    bq_setup_settings settings{};
+    std::strcpy(settings.refresh_token, result.c_str() + 2);
+    EXPECT_THAT(call(TWBQ_LIBRARY_WITH_CLIENT, "driver_test", &settings),
+                testing::StartsWith("0 Connected"));
+}
+
+}  // namespace
+}  // namespace twbq::test
