@@ -17,9 +17,9 @@ _RESERVED = frozenset("""
 _TOKEN = re.compile(r"""
     (?P<blank>    \s+ | (?:--|\#)[^\r\n]* | /\*.*?\*/ )
   | (?P<string>   (?P<prefix>rb|br|r|b|)
-                  (?: (?P<triple>'{3}|"{3}) (?P<long>(?:\\.|(?!(?P=triple))[^\\])*+) (?P=triple)
+                  (?: (?P<triple>'{3}|"{3}) (?P<long>(?:\\.|(?!(?P=triple))[^\\])*) (?P=triple)
                     | (?!'{3}|"{3})
-                      (?P<quote>['"]) (?P<short>(?:\\.|(?!(?P=quote))[^\\\r\n])*+) (?P=quote) ) )
+                      (?P<quote>['"]) (?P<short>(?:\\.|(?!(?P=quote))[^\\\r\n])*) (?P=quote) ) )
   | (?P<quoted>   `(?:\\.|[^\\`\r\n])++` )
   | (?P<integer>  (?:0x[0-9a-f]+|\d+)(?![\w.]) )
   | (?P<float>    (?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?(?!\w) )
