@@ -4,6 +4,7 @@ import dataclasses
 import json
 import random
 import re
+from pathlib import Path
 
 from errors import ApiError
 from options import OPTION_SHAPES, Options
@@ -23,6 +24,7 @@ _SHAPES = {
     "authorize": {"url": str},
     "add_table": _PLACE | {"table": str, "type": str, "fields": [dict]},
     "add_tables": _PLACE | {"count": at_least(0)},
+    "prebuild": {"project": str, "query": str, "fields": [dict], "row_files": [str], "dir": str},
 }
 
 
@@ -44,7 +46,7 @@ class Control:
                 return getattr(self, name)(members) or {}
         except KeyError as error:
             return {"error": f"missing key {error}"}
-        except (ValueError, TypeError, ApiError, re.error) as error:
+        except (ValueError, TypeError, OSError, ApiError, re.error) as error:
             return {"error": str(error)}
 
     def reset(self, _):
@@ -88,6 +90,12 @@ class Control:
         fields = [normalize_field({"name": "id", "type": "INT64"})]
         for number in numbers:
             dataset.add(f"table_{number:06}", fields)
+
+    def prebuild(self, members):
+        members = without_nulls(members)
+        fields = [normalize_field(field) for field in members["fields"]]
+        self._service.jobs.prebuild(members["project"], members["query"], fields,
+                                    members["row_files"], Path(members["dir"]))
 
     def _dataset(self, members):
         return self._service.catalog.add_dataset(members["project"], members["dataset"])

@@ -4,6 +4,7 @@ import secrets
 from dataclasses import dataclass
 
 from errors import ApiError
+from prebuilt import Prebuilt
 from rest import LOCATION, is_count, page_offset, page_token
 from shapes import check, parse_json, without_nulls
 from sql import engine
@@ -39,10 +40,11 @@ class _Job:
     pending_replies: int
     result: engine.Result | None = None
     error: ApiError | None = None
+    prebuilt: Prebuilt | None = None
 
     @property
     def done(self):
-        return self.result is not None or self.error is not None
+        return any(outcome is not None for outcome in (self.result, self.error, self.prebuilt))
 
     @property
     def reference(self):
@@ -56,26 +58,43 @@ class Jobs:
         self._catalog = catalog
         self._lock = lock
         self._jobs = {}
+        self._prebuilt = {}
+
+    def prebuild(self, project, query, fields, row_files, directory):
+        """From now on this query text is answered by one finished job with these pages."""
+        job = _new_job(project, {}, 0)
+
+        def envelope(start, end, total):
+            kind = "bigquery#getQueryResultsResponse" if start else "bigquery#queryResponse"
+            members = {"kind": kind, "jobReference": job.reference} | _completion(fields)
+            return members | _position(job, end, total)
+
+        job.prebuilt = Prebuilt(row_files, directory, envelope)
+        self._jobs[project, job.id] = self._prebuilt[project, query] = job
 
     def submit(self, project, request, options):
         self._catalog.project(project)
         members = _query_request(request)
+        int64 = bool(members.get("formatOptions", {}).get("useInt64Timestamp"))
+        if not members.get("dryRun") and (job := self._prebuilt.get((project, members["query"]))):
+            return job.prebuilt.page(0, members, int64)
         reply = {"kind": "bigquery#queryResponse"}
         plan = engine.plan(self._catalog, project, members)
         if members.get("dryRun"):
             reference = {"projectId": project, "location": LOCATION}
             return reply | {"jobReference": reference} | _completion(plan.fields)
-        job = _Job(project, f"job_{secrets.token_urlsafe(21)}", members, options.pending_replies)
+        job = _new_job(project, members, options.pending_replies)
         self._jobs[project, job.id] = job
         if job.pending_replies == 0:
             job.result = plan.run()
-        int64 = bool(members.get("formatOptions", {}).get("useInt64Timestamp"))
         return reply | self._report(job, members, 0, int64, options)
 
     def results(self, project, job_id, query, options):
         job = self._find(project, job_id, query)
         start = page_offset(job.id, query, int(query.get("startIndex", 0)))
         int64 = query.get("formatOptions.useInt64Timestamp") == "true"
+        if job.prebuilt:
+            return job.prebuilt.page(start, query, int64)
         report = self._report(job, query, start, int64, options)
         return {"kind": "bigquery#getQueryResultsResponse"} | report
 
@@ -124,6 +143,10 @@ class Jobs:
             job.error = error
 
 
+def _new_job(project, members, pending_replies):
+    return _Job(project, f"job_{secrets.token_urlsafe(21)}", members, pending_replies)
+
+
 def _query_request(request):
     try:
         if not request.lists("content-type", "application/json"):
@@ -142,6 +165,11 @@ def _completion(fields):
     return schema | {"totalBytesProcessed": "0", "jobComplete": True, "cacheHit": False}
 
 
+def _position(job, end, total):
+    token = {"pageToken": page_token(job.id, end)} if end < total else {}
+    return {"totalRows": str(total)} | token
+
+
 def _page(job, start, most, int64):
     total = len(job.result.rows)
     rows, size = [], 0
@@ -151,9 +179,7 @@ def _page(job, start, most, int64):
         if rows and size > _PAGE_BYTES:
             break
         rows.append(row)
-    page = {"totalRows": str(total)}
-    if start + len(rows) < total:
-        page["pageToken"] = page_token(job.id, start + len(rows))
+    page = _position(job, start + len(rows), total)
     if rows:
         page["rows"] = rows
     return page

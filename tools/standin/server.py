@@ -1,6 +1,7 @@
 """The life of a link: proxy, tunnel, TLS and exchanges, with the faults that scripts ask for."""
 
 import functools
+import gzip
 import time
 
 import wire
@@ -84,7 +85,7 @@ def _encode(request, reply, options, fault):
     if not _opens_tunnel(request, reply):
         framing = reply.framing or options.framing
         if reply.status not in (204, 304):
-            headers, body = _encode_body(request, reply.body, framing, options, fault)
+            headers, body = _encode_body(request, reply, framing, options, fault)
         if framing == "close" or request.lists("connection", "close"):
             hang_up = "announced"
     if fault == "close_after":
@@ -95,13 +96,14 @@ def _encode(request, reply, options, fault):
     return head, body, hang_up is not None
 
 
-def _encode_body(request, body, framing, options, fault):
-    encoding = {}
-    if fault == "bad_gzip" or (options.gzip and request.lists("accept-encoding", "gzip")):
-        encoding = {"Content-Encoding": "gzip"}
-        body = wire.compress(body, wrong_crc=fault == "bad_gzip")
+def _encode_body(request, reply, framing, options, fault):
+    body, spoil = reply.body, fault == "bad_gzip"
+    packed = spoil or (options.gzip and request.lists("accept-encoding", "gzip"))
+    if not (reply.gzipped and packed and not spoil):
+        body = gzip.decompress(body) if reply.gzipped else body
+        body = wire.compress(body, wrong_crc=spoil) if packed else body
     headers, body = wire.frame(body, framing)
-    return encoding | headers, body
+    return ({"Content-Encoding": "gzip"} if packed else {}) | headers, body
 
 
 def _send(stream, head, body, fault):

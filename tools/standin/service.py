@@ -11,7 +11,7 @@ from jobs import Jobs
 from options import Options
 from rest import route
 from scripts import Scripts
-from wire import error_reply, json_reply
+from wire import Reply, error_reply, json_reply
 
 REST_HOST = "bigquery.googleapis.com"
 TOKEN_HOST = "oauth2.googleapis.com"
@@ -55,7 +55,8 @@ class Service:
                 if host == TOKEN_HOST:
                     return self.oauth.answer(request, self.options.token_lifetime)
                 if host == REST_HOST:
-                    return json_reply(self._answer_rest(request))
+                    answer = self._answer_rest(request)
+                    return answer if isinstance(answer, Reply) else json_reply(answer)
                 raise ApiError(404, f"The requested URL {request.path} was not found.")
             except ApiError as error:
                 return error_reply(error)

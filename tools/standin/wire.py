@@ -45,6 +45,7 @@ class Reply:
     headers: dict = field(default_factory=dict)  # A list as the value repeats the header.
     framing: str | None = None  # Overrides the option of that name.
     hang_up: str | None = None  # "announced" or "silent"
+    gzipped: bool = False  # The body is compressed already.
 
 
 def json_reply(value, status=200):
