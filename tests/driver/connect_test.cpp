@@ -67,8 +67,8 @@ TEST_F(Connect, SaysWhatIsMissingBeforeSendingAnything) {
         complaint(key(R"({"type": "Service_Account", "client_email": "a", "private_key": "b"})")),
         HasSubstr("Missing token_uri in SAKeyFile"));
     EXPECT_THAT(
-        complaint(key(
-            R"({"type": "service_account", "client_email": "a", "private_key": "b", "token_uri": "c"})")),
+        complaint(key(R"({"type": "service_account", "client_email": "a", "private_key": "b",)"
+                      R"("token_uri": "c"})")),
         HasSubstr("Failed to read private key"));
     EXPECT_EQ(service.requests(".").size(), 0u);
 }

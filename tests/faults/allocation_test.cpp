@@ -88,6 +88,25 @@ TEST_F(FailedParse, NeverChangesAValue) {
     }
 }
 
+using BoundFetch = Connected;
+
+TEST_F(BoundFetch, AllocatesNothingForACell) {
+    ASSERT_EQ(
+        stmt.execute("SELECT s, b, i, f, ok, n, bn, d, t, dt, ts FROM every_type ORDER BY id"),
+        "ok");
+    char cells[11][256];
+    for (SQLUSMALLINT column = 1; column <= std::size(cells); ++column) {
+        SQLBindCol(stmt, column, column > 9 ? SQL_C_CHAR : SQL_C_DEFAULT, cells[column - 1],
+                   sizeof cells[0], nullptr);
+    }
+    until_failure = 0;
+    counting = true;
+    const SQLRETURN result = SQLFetch(stmt);
+    counting = false;
+    EXPECT_EQ(stmt(result), "ok");
+    EXPECT_EQ(std::exchange(until_failure, -1), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sweep, FailedAllocation, testing::Range(0, shares));
 
 }  // namespace

@@ -55,15 +55,5 @@ TEST_F(Signals, DoNotBreakARead) {
     EXPECT_EQ(rows, "1");
 }
 
-TEST_F(Signals, WritingToAClosedLinkRaisesNone) {
-    // This proxy opens the tunnel and hangs up, so the handshake and its alert meet a closed
-    // socket.
-    for (int i = 0; i < 20; ++i) {
-        service.script(tunnel_call, "'raw': 'HTTP/1.1 200 OK\\r\\n\\r\\n'");
-        EXPECT_THAT(stmt.execute("SELECT 1"), HasSubstr("08001"));
-    }
-    EXPECT_EQ(stmt.query("SELECT 1"), "1");
-}
-
 }  // namespace
 }  // namespace twbq::test

@@ -1,4 +1,7 @@
+#include <sys/socket.h>
+
 #include "service/bq_base64.h"
+#include "service/bq_link.h"
 #include "service/bq_proxy_auth.h"
 #include "service/bq_response.h"
 #include "support/records.h"
@@ -56,6 +59,18 @@ TEST_F(Http, ReadsAReplyToItsEndAndNoFurther) {
     };
     for (const auto& [wire, expected] : cases)
         EXPECT_EQ(read(wire), expected) << wire.substr(0, 200);
+}
+
+// SIGPIPE would end this program. A socket pair raises it at the first write; TCP only at a later
+// one.
+TEST_F(Http, WritingToAClosedLinkRaisesNoSignal) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    bq_link link{bq_socket(ends[0])};
+    close(ends[1]);
+    EXPECT_FALSE(link_send(statement, link, "plain", ""));
+    EXPECT_FALSE(start_tls(statement, link, "localhost"));
+    EXPECT_THAT(take_error(), testing::StartsWith("08001"));
 }
 
 TEST(Challenges, CommasSeparateChallengesOnlyOutsideQuotes) {
