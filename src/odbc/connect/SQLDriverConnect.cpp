@@ -49,8 +49,10 @@ SQLRETURN SQLDriverConnectWide(const char* name, SQLHDBC handle, SQLHWND window,
         const bq_string completed = completed_connection_string(connection);
         const SQLRETURN written =
             report_write(connection, write_text(out, completed), form.truncated);
-        log_msg(connection, trace::continuation, "%s: Output string '%S'", name,
-                completed_connection_string(connection, true));
+        if (traces(connection, trace::continuation)) {
+            log_msg(connection, trace::continuation, "%s: Output string '%S'", name,
+                    completed_connection_string(connection, true));
+        }
         return std::max(connected, written);
     });
 }

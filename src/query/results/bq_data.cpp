@@ -82,11 +82,9 @@ SQLRETURN to_display_text(conversion& cell, std::span<char> buffer) {
     return SQL_SUCCESS;
 }
 
-constexpr std::size_t display_room = date_time_room;
-
 SQLRETURN bq_get_char(conversion& cell) {
     if (cell.group == binary) return put_decoded_as_hex(cell);
-    char buffer[display_room];
+    char buffer[date_time_room];
     const SQLRETURN read = to_display_text(cell, buffer);
     if (read == SQL_ERROR) return SQL_ERROR;
     const std::string_view shown = whole_characters(cell.text, length_cap(cell));
@@ -95,7 +93,7 @@ SQLRETURN bq_get_char(conversion& cell) {
 
 SQLRETURN bq_get_wchar(conversion& cell) {
     if (cell.group == binary) return wrong_type(cell, "wchar");
-    char buffer[display_room];
+    char buffer[date_time_room];
     const SQLRETURN read = to_display_text(cell, buffer);
     if (read == SQL_ERROR) return SQL_ERROR;
     return std::max(read, put_wide(cell, cell.text, length_cap(cell)));

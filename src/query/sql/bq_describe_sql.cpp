@@ -25,7 +25,7 @@ struct term {
     bool has_operator = false;
     int marker = 0;                            ///< The number of the last marker seen.
     std::optional<std::size_t> left_end = {};  ///< None when a marker stands before the operator.
-    std::optional<std::size_t> negation = {};
+    std::optional<std::size_t> negation = {};  ///< Where the NOT of "NOT IN" and its kin stands.
     std::size_t right_start = 0;
     bool like = false, between = false;
 };
