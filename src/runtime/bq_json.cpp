@@ -21,6 +21,17 @@ int append_dump(const char* bytes, std::size_t size, void* data) {
     return target.failed ? -1 : 0;
 }
 
+/// Short of memory, jansson may drop a character of a string and say nothing. A successful malloc
+/// can leave ENOMEM behind too, so a second reading decides.
+json_ptr load_intact(const auto& load) {
+    errno = 0;
+    json_ptr document(load());
+    if (errno == ENOMEM && !json_equal(document.get(), json_ptr(load()).get())) {
+        throw std::bad_alloc();
+    }
+    return document;
+}
+
 }  // namespace
 
 json_ptr own_json(json_t* value) {
@@ -28,15 +39,14 @@ json_ptr own_json(json_t* value) {
     return json_ptr(value);
 }
 
+json_ptr load_json_file(const char* path, json_error_t& error) {
+    return load_intact(
+        [&] { return json_load_file(path, JSON_DECODE_ANY | JSON_DISABLE_EOF_CHECK, &error); });
+}
+
 json_ptr parse_json_object(std::string_view text) {
-    const auto parse = [&] {
-        return json_ptr(json_loadb(text.data(), text.size(), JSON_ALLOW_NUL, nullptr));
-    };
-    errno = 0;
-    json_ptr document = parse();
-    // Short of memory, jansson may drop a character of a string and say nothing. A successful
-    // malloc can leave ENOMEM behind too, so a second reading decides.
-    if (errno == ENOMEM && !json_equal(document.get(), parse().get())) throw std::bad_alloc();
+    json_ptr document =
+        load_intact([&] { return json_loadb(text.data(), text.size(), JSON_ALLOW_NUL, nullptr); });
     if (!json_is_object(document.get())) return nullptr;
     return document;
 }

@@ -17,6 +17,9 @@ using json_ptr = std::unique_ptr<json_t, json_release>;
 /// Takes over a value that jansson just made; throws std::bad_alloc when it could not.
 json_ptr own_json(json_t* value);
 
+/// The first JSON value of a file. Null, with the reason in `error`, when there is none.
+json_ptr load_json_file(const char* path, json_error_t& error);
+
 /// Null when the text is not one JSON object. Strings may hold U+0000.
 json_ptr parse_json_object(std::string_view text);
 

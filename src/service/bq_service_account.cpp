@@ -24,7 +24,7 @@ constexpr const char* public_members[] = {"type",
 json_ptr load_key_file(bq_handle_header& caller, const bq_string& path) {
     log_msg(caller, trace::entry, "Connecting using key file '%S'", path);
     json_error_t error;
-    json_ptr key(json_load_file(path.c_str(), JSON_DECODE_ANY | JSON_DISABLE_EOF_CHECK, &error));
+    json_ptr key = load_json_file(path.c_str(), error);
     if (!key) {
         log_msg(caller, trace::error, "Failed to Load '%S': %s", path, error.text);
         fail(caller, sqlstate::general, "%s", error.text);

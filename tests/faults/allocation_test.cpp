@@ -1,4 +1,7 @@
+#include <fstream>
+
 #include "faults/scenario.h"
+#include "support/process.h"
 
 // The driver manager is C and knows no JSON, so while a call is under way every `new` and every
 // allocation of jansson's is the driver's.
@@ -85,6 +88,33 @@ TEST_F(FailedParse, NeverChangesAValue) {
             << allocation;
         service.command("unscript");
         if (std::exchange(until_failure, -1) >= 0) break;
+    }
+}
+
+TEST_F(FailedParse, NeverChangesTheProjectOfAKeyFile) {
+    json_set_alloc_funcs(allocate, std::free);
+    const std::string project = "example.com:a-project-with-a-long-name";
+    const auto path = scratch_directory() / "long-project.json";
+    std::string key = read_file(service["key_file"]);
+    std::ofstream(path) << key.replace(key.find("demo-project"), 12, project);
+    const std::string keys =
+        "DRIVER=" TWBQ_LIBRARY ";" + route() + "Dataset=shop;SAKeyFile=" + path.string();
+    for (int allocation = 0;; ++allocation) {
+        connection fresh;
+        until_failure = allocation;
+        counting = true;
+        const SQLRETURN result = SQLDriverConnect(fresh, nullptr, ansi(keys), SQL_NTS, nullptr, 0,
+                                                  nullptr, SQL_DRIVER_NOPROMPT);
+        counting = false;
+        if (SQL_SUCCEEDED(result)) {
+            char name[64] = "";
+            SQLGetConnectAttr(fresh, SQL_ATTR_CURRENT_CATALOG, name, sizeof name, nullptr);
+            EXPECT_EQ(name, project) << allocation;
+        }
+        if (std::exchange(until_failure, -1) >= 0) {
+            EXPECT_EQ(fresh(result), "ok");
+            break;
+        }
     }
 }
 
