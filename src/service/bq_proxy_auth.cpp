@@ -141,12 +141,18 @@ std::optional<std::string> answer_challenges(bq_handle_header& caller,
         return std::nullopt;
     }
     const std::string_view user = *settings.proxy_user, password = *settings.proxy_password;
-    for (const proxy_challenge& challenge : challenges) {
-        log_msg(caller, trace::detail, "Auth Scheme: %s", challenge.scheme);
-        if (!objection_to(challenge).empty()) continue;
-        if (equals_nocase(challenge.scheme, "Digest")) {
-            return answer_digest(caller, challenge, user, password, authority);
-        }
+    const auto offered = [&](std::string_view scheme) {
+        return std::ranges::find_if(challenges, [&](const proxy_challenge& challenge) {
+            return equals_nocase(challenge.scheme, scheme) && objection_to(challenge).empty();
+        });
+    };
+    // Basic shows the password to anyone on the way, so it serves only when Digest cannot.
+    if (const auto digest = offered("Digest"); digest != challenges.end()) {
+        log_msg(caller, trace::detail, "Auth Scheme: %s", digest->scheme);
+        return answer_digest(caller, *digest, user, password, authority);
+    }
+    if (const auto basic = offered("Basic"); basic != challenges.end()) {
+        log_msg(caller, trace::detail, "Auth Scheme: %s", basic->scheme);
         log_msg(caller, trace::detail, "Basic Auth");
         return "Basic " + bq_base64_enc(bq_wprintf("%s:%s", user, password));
     }

@@ -14,8 +14,8 @@ struct proxy_challenge {
 /// Every challenge of the "Proxy-Authenticate" values, in order; one value may hold several.
 std::vector<proxy_challenge> parse_challenges(const std::vector<std::string>& values);
 
-/// The "Proxy-Authorization" value that answers the first supported challenge to a CONNECT for
-/// `authority`; nothing after posting 08001.
+/// The "Proxy-Authorization" value that answers a supported Digest challenge to a CONNECT for
+/// `authority`, or failing that a Basic one; nothing after posting 08001.
 std::optional<std::string> answer_challenges(bq_handle_header& caller,
                                              const std::vector<proxy_challenge>& challenges,
                                              std::string_view authority);

@@ -10,10 +10,11 @@ using Proxy = WithService;
 
 const std::string credentials = "ProxyUser=zoë;ProxyPassword=p:äss;";
 
-TEST_F(Proxy, AnswersTheFirstChallengeThatItSupports) {
+TEST_F(Proxy, PrefersDigestToBasicWhereverItStands) {
     const std::pair<const char*, const char*> cases[] = {
         {"'challenges': ['Basic']", "Basic"},
-        {"'challenges': ['Basic', 'Digest'], 'close': 'announced'", "Basic"},
+        {"'challenges': ['Basic', 'Digest'], 'close': 'announced'", "Digest"},
+        {"'challenges': ['Basic', 'Negotiate', 'Digest'], 'one_header': true", "Digest"},
         {"'challenges': ['Negotiate', 'Digest', 'Basic'], 'close': 'silent'", "Digest"},
         {"'challenges': ['Negotiate', 'Digest', 'Basic'], 'one_header': true, 'qop': "
          "'auth,auth-int'",
