@@ -13,8 +13,26 @@ install_missing() {
     "${as_root[@]}" apt-get update -qq >&2
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
         apt-get install -qq -y --no-install-recommends "${missing[@]}" >&2
+    for package in "${missing[@]}"; do
+        if [[ " ${services[*]} " == *" $package "* ]]; then
+            put_down "$package" "${as_root[@]}"
+        fi
+    done
+}
+
+# Usage: put_down SERVICE [COMMAND PREFIX...]
+# Stops a service and keeps it from starting at boot, with systemd or without. A container without
+# an init may refuse either, which is no reason to stop the script.
+put_down() {
+    "${@:2}" update-rc.d "$1" disable >/dev/null 2>&1 ||
+        echo "Could not keep $1 from starting at boot" >&2
+    "${@:2}" service "$1" stop >/dev/null 2>&1 ||
+        echo "Could not stop $1" >&2
 }
 
 # What it takes to build the driver, and to run it against the stand-in service.
 build_packages=(g++ cmake ninja-build unixodbc-dev libssl-dev zlib1g-dev libjansson-dev)
 standin_packages=(python3 openssl unixodbc)
+
+# Debian starts and enables these as it installs them, but the tests start their own.
+services=(squid)
