@@ -65,6 +65,7 @@ struct bq_session {
     using time_point = std::chrono::system_clock::time_point;
 
     bq_string home_project;  ///< Runs and pays for the jobs.
+    bq_string home_dataset;  ///< The default dataset that the connection began with there.
     bq_string access_token, token_type;
     time_point token_expiry;
     int request_countdown = 0;

@@ -1,5 +1,7 @@
 #include "service/bq_session.h"
 
+#include <algorithm>
+
 #include "runtime/bq_err.h"
 #include "service/bq_oauth.h"
 #include "service/bq_rest.h"
@@ -72,9 +74,17 @@ SQLRETURN bq_connect(bq_connection& connection, bq_string home_project) {
         log_msg(connection, trace::detail, "Setting ProjectId to '%s'", key_project);
     }
     replace_project(catalog, key_project);
-    replace_project(catalog, connection.attributes.requested_catalog.value_or(""));
-    const SQLRETURN result = set_project_and_dataset(connection, std::move(catalog));
-    connection.connected = result != SQL_ERROR;
+    SQLRETURN result = set_project_and_dataset(connection, std::move(catalog));
+    if (result == SQL_ERROR) return SQL_ERROR;
+    connection.session.home_dataset = working_catalog(connection).dataset;
+
+    // A catalog asked for before connecting moves the work there, but the jobs still run at home.
+    if (const text_setting& requested = connection.attributes.requested_catalog) {
+        const SQLRETURN moved = set_project_and_dataset(connection, {*requested, {}});
+        if (moved == SQL_ERROR) return SQL_ERROR;
+        result = std::max(result, moved);
+    }
+    connection.connected = true;
     return result;
 }
 

@@ -11,8 +11,9 @@ struct Connect : WithService {
     }
 
     /// Where a query now runs: the project that pays, and the default dataset.
-    std::string place() {
-        EXPECT_EQ(statement(db).query("SELECT 1"), "1");
+    std::string place() { return place(db); }
+    std::string place(const connection& on) {
+        EXPECT_EQ(statement(on).query("SELECT 1"), "1");
         const json query = service.requests(query_call).back();
         return query["path"].text().substr(22) + " " +
                query["json/defaultDataset/projectId"].text() + "." +
@@ -114,7 +115,25 @@ TEST_F(Connect, MovesToAnotherProjectOnlyWhenTheServiceHasAnswered) {
     service.script("/datasets", "'fault': 'cut_before'");
     EXPECT_EQ(switch_to("demo-project"), "error 08S01");
     EXPECT_EQ(switch_to(".."), "error HY000");
-    EXPECT_EQ(place(), "hidden-project/queries hidden-project.extra");
+    EXPECT_EQ(place(), "demo-project/queries hidden-project.extra");
+}
+
+TEST_F(Connect, ACatalogSetBeforeConnectingLeavesTheJobsWhereTheyBelong) {
+    const std::tuple<std::string, const char*, const char*> cases[] = {
+        {key_file() + "Dataset=shop", "Project_Id=demo-project;Dataset=shop;",
+         "demo-project/queries other-project.archive"},
+        {refresh_token() + "Project_Id=hidden-project", "Project_Id=hidden-project;Dataset=extra;",
+         "hidden-project/queries other-project.archive"},
+        {refresh_token(), "Project_Id=demo-project;Dataset=shop;",
+         "demo-project/queries other-project.archive"},
+    };
+    for (const auto& [keys, completed, where] : cases) {
+        connection fresh;
+        SQLSetConnectAttr(fresh, SQL_ATTR_CURRENT_CATALOG, ansi("other-project"), SQL_NTS);
+        EXPECT_THAT(fresh.open(route() + keys), testing::StartsWith("info 01000")) << keys;
+        EXPECT_THAT(fresh.completed, HasSubstr(completed)) << keys;
+        EXPECT_EQ(place(fresh), where) << keys;
+    }
 }
 
 TEST_F(Connect, RenewsTheTokenWithoutLeavingItsPlace) {

@@ -187,13 +187,32 @@ void read_connection_string(bq_connection& connection, std::string_view string) 
     fill_from_data_source(connection, given, source::data_source_of_string);
 }
 
+namespace {
+
+/// The project that pays for the jobs, with the dataset that it began with, rather than a catalog
+/// that the application moved to: a connection made from the string works where this one began.
+text_setting completed_text(const bq_connection& connection, const setting& row) {
+    const bq_session& session = connection.session;
+    const auto unless_empty = [](const bq_string& text) {
+        return text.empty() ? text_setting() : text_setting(text);
+    };
+    if (connection.connected && !session.home_project.empty()) {
+        if (row.text_field == &bq_settings::project_id) return session.home_project;
+        if (row.text_field == &bq_settings::dataset) return unless_empty(session.home_dataset);
+    }
+    return connection.settings.*row.text_field;
+}
+
+}  // namespace
+
 bq_string completed_connection_string(bq_connection& connection, bool for_trace) {
     const bq_settings& held = connection.settings;
     bq_string result =
         held.dsn ? bq_wprintf("DSN=%S;", held.dsn) : "DRIVER={Tarnwick ZizUruda ZURO Dazaro};";
     for (const setting& row : settings) {
-        if (row.text_field && held.*row.text_field) {
-            const bq_string& value = *(held.*row.text_field);
+        if (const text_setting text =
+                row.text_field ? completed_text(connection, row) : text_setting()) {
+            const bq_string& value = *text;
             result +=
                 bq_wprintf("%s=%S;", row.key, for_trace && is_secret(row.key, value) ? "" : value);
         } else if (row.kind == flag && held.*row.flag_field) {
