@@ -208,6 +208,42 @@ TEST_F(Parameters, ArriveInPieces) {
     EXPECT_EQ(stmt.fetch_all(), "NULL|bound|third");
 }
 
+TEST_F(Parameters, NeverInventADateOrATime) {
+    const std::string time = image(SQL_TIME_STRUCT{10, 20, 30});
+    const std::string date = image(SQL_DATE_STRUCT{2021, 4, 28});
+    const std::pair<bound, const char*> cases[] = {
+        {{SQL_C_TYPE_TIME, SQL_TYPE_DATE, time}, "error 07006"},
+        {{SQL_C_TIME, SQL_DATE, time}, "error 07006"},
+        {{SQL_C_TYPE_DATE, SQL_TYPE_TIME, date}, "error 07006"},
+        {{SQL_C_DATE, SQL_TIME, date}, "error 07006"},
+        {{SQL_C_CHAR, SQL_TYPE_DATE, "10:20:30"}, "error 22018"},
+        {{SQL_C_CHAR, SQL_TYPE_DATE, "{t '10:20:30'}"}, "error 22018"},
+        {{SQL_C_CHAR, SQL_TYPE_TIME, "Apr 28 2021"}, "error 22018"},
+        {{SQL_C_WCHAR, SQL_TYPE_TIME, units(u"20210428")}, "error 22018"},
+        {{SQL_C_TYPE_DATE, SQL_TYPE_TIMESTAMP, date}, R"(DATETIME "2021-04-28T00:00:00")"},
+        {{SQL_C_CHAR, SQL_TYPE_TIME, "2021-04-28 10:20:30"}, R"(TIME "10:20:30")"},
+    };
+    for (const auto& [value, expected] : cases) {
+        bind(1, value);
+        EXPECT_EQ(sent_parameter(run("SELECT ?")), expected) << value.bytes;
+        bound piece = value;
+        piece.bytes.clear();
+        EXPECT_EQ(sent_parameter(put(piece, {value.bytes})), expected) << value.bytes;
+    }
+
+    // The record names the parameter that was refused.
+    bind(1, {SQL_C_CHAR, SQL_TYPE_TIME, "10:20:30"});
+    bind(2, {SQL_C_TYPE_TIME, SQL_TYPE_DATE, time});
+    EXPECT_EQ(sent_parameter(run("SELECT ?, ?")), "error 07006");
+    SQLINTEGER column = 0;
+    for (SQLSMALLINT i = 1;
+         column != 2 && SQLGetDiagField(SQL_HANDLE_STMT, stmt, i, SQL_DIAG_COLUMN_NUMBER, &column,
+                                        0, nullptr) == SQL_SUCCESS;
+         ++i) {
+    }
+    EXPECT_EQ(column, 2);
+}
+
 struct Arrays : Connected {
     Arrays() {
         SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, number(4), 0);

@@ -100,11 +100,19 @@ std::optional<std::string> from_hex(const param_data& data) {
 
 enum class zone_offset { dropped, applied };
 
+/// A DATE needs a date and a TIME a time of day; a DATETIME or a TIMESTAMP takes either alone.
+bool covers(const date_time_form& form, bool has_date, bool has_time) {
+    return (form.time || has_date) && (form.date || has_time);
+}
+
 std::optional<bq_date_time> parse_date_time(const param_data& data, std::string_view text,
-                                            zone_offset zone) {
+                                            const date_time_form& form, zone_offset zone) {
     using namespace std::chrono;
     const auto parsed = timestamp_from_string(data.statement, text, data.number);
     if (!parsed) return std::nullopt;
+    if (!covers(form, parsed->kind != date_kind::time, parsed->kind != date_kind::date)) {
+        return reject(data, sqlstate::invalid_character);
+    }
     const bq_date_time& local = parsed->value;
     if (parsed->kind == date_kind::time) return on_local_today(local);
     if (zone == zone_offset::dropped || parsed->zone_offset == 0min) return local;
@@ -121,7 +129,12 @@ std::optional<bq_date_time> parse_date_time(const param_data& data, std::string_
     return utc;
 }
 
-std::optional<bq_date_time> to_date_time(const param_data& data, zone_offset zone) {
+std::optional<bq_date_time> to_date_time(const param_data& data, const date_time_form& form,
+                                         zone_offset zone) {
+    // Pieces come as text, so it is the application's type that tells a date or a time alone.
+    if (!covers(form, data.source_c_type != SQL_C_TIME, data.source_c_type != SQL_C_DATE)) {
+        return reject(data, sqlstate::restricted_type);
+    }
     const auto value = value_or_image<SQL_TIMESTAMP_STRUCT>(data);
     if (!value) return std::nullopt;
     if (const auto* stamp = std::get_if<SQL_TIMESTAMP_STRUCT>(&*value)) return date_time_of(*stamp);
@@ -130,12 +143,12 @@ std::optional<bq_date_time> to_date_time(const param_data& data, zone_offset zon
         return on_local_today(date_time_of(*time));
     const auto text = text_in(*value);
     if (!text) return reject(data, sqlstate::restricted_type);
-    return parse_date_time(data, *text, zone);
+    return parse_date_time(data, *text, form, zone);
 }
 
 json_ptr dated(const param_data& data, date_time_form form,
                zone_offset zone = zone_offset::dropped) {
-    const auto value = to_date_time(data, zone);
+    const auto value = to_date_time(data, form, zone);
     if (!value) return nullptr;
     if (value->fraction != 0) form.fraction_digits = 6;
     char buffer[date_time_room];

@@ -99,12 +99,16 @@ std::size_t unmeasured_size(const parameter& param, SQLSMALLINT c_type) {
                            limit > 0 ? static_cast<std::size_t>(limit) : SIZE_MAX);
 }
 
+/// What the application gives the parameter as.
+SQLSMALLINT source_c_type(const bq_field& record, const target_type& target) {
+    return record.concise_type == SQL_C_DEFAULT ? target.default_c_type
+                                                : readable_c_type(record.concise_type);
+}
+
 json_ptr convert_buffer(const parameter& param, const target_type& target) {
     const bq_field& record = param.record;
     const bq_buffers& buffers = param.buffers;
-    const SQLSMALLINT c_type = record.concise_type == SQL_C_DEFAULT
-                                   ? target.default_c_type
-                                   : readable_c_type(record.concise_type);
+    const SQLSMALLINT c_type = source_c_type(record, target);
     if (c_type == 0) {
         return reject(param, sqlstate::restricted_type,
                       "unexpected source type %d found in %s for param %d", record.concise_type,
@@ -136,7 +140,7 @@ json_ptr convert_buffer(const parameter& param, const target_type& target) {
                       "parameter %d is an array without a buffer length", param.number);
     }
     return target.convert(
-        {param.statement, param.number, c_type, {buffers.data, size}, record.scale, false});
+        {param.statement, param.number, c_type, c_type, {buffers.data, size}, record.scale, false});
 }
 
 json_ptr parameter_value(const parameter& param, const target_type& target, param_use use) {
@@ -151,7 +155,7 @@ json_ptr parameter_value(const parameter& param, const target_type& target, para
         return own_json(json_null());
     }
     return target.convert({param.statement, param.number, collected_c_type(record),
-                           record.value_buffer, record.scale, true});
+                           source_c_type(record, target), record.value_buffer, record.scale, true});
 }
 
 json_ptr query_parameter(const parameter& param, param_use use) {
