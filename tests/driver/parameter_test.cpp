@@ -244,6 +244,24 @@ TEST_F(Parameters, NeverInventADateOrATime) {
     EXPECT_EQ(column, 2);
 }
 
+TEST_F(Parameters, KeepAFractionOfASecondWhateverTheirScale) {
+    const std::string half = image(SQL_TIMESTAMP_STRUCT{2021, 4, 28, 10, 20, 30, 500000000});
+    const std::pair<bound, const char*> cases[] = {
+        {{SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, half},
+         R"(DATETIME "2021-04-28T10:20:30.500000")"},
+        {{SQL_C_TYPE_TIMESTAMP, SQL_VARCHAR, half}, R"(STRING "2021-04-28T10:20:30.500000Z")"},
+        {{SQL_C_TYPE_TIMESTAMP, SQL_VARCHAR, stamp}, R"(STRING "2021-04-28T10:20:30.123456Z")"},
+    };
+    for (const auto& [value, expected] : cases) {
+        bind(1, value);
+        EXPECT_EQ(sent_parameter(run("SELECT ?")), expected);
+    }
+    EXPECT_EQ(sent_parameter(put({SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, ""}, {half})),
+              R"(DATETIME "2021-04-28T10:20:30.500000")");
+    EXPECT_EQ(sent_parameter(put({SQL_C_TYPE_TIMESTAMP, SQL_VARCHAR, ""}, {half})),
+              R"(STRING "2021-04-28 10:20:30.500")");
+}
+
 struct Arrays : Connected {
     Arrays() {
         SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, number(4), 0);

@@ -51,10 +51,14 @@ struct text_writer {
 
     std::string operator()(const SQL_TIMESTAMP_STRUCT& stamp) const {
         const bq_date_time value = date_time_of(stamp);
+        const bool shows_fraction = scale != 0 || stamp.fraction != 0;
         if (form == text_form::iso)
-            return dated(value, {true, true, "T", scale != 0 ? 6 : 0}) + 'Z';
+            return dated(value, {true, true, "T", shows_fraction ? 6 : 0}) + 'Z';
         const bool finer_than_milliseconds = stamp.fraction / 1000 % 1000 != 0;
-        return dated(value, {true, true, " ", finer_than_milliseconds ? 6 : scale != 0 ? 3 : 0});
+        return dated(value, {true, true, " ",
+                             finer_than_milliseconds ? 6
+                             : shows_fraction        ? 3
+                                                     : 0});
     }
 
     std::string operator()(const SQLGUID& guid) const {
