@@ -262,6 +262,37 @@ TEST_F(Parameters, KeepAFractionOfASecondWhateverTheirScale) {
               R"(STRING "2021-04-28 10:20:30.500")");
 }
 
+TEST_F(Parameters, ArriveInPiecesAsTheyWouldBeBound) {
+    const std::pair<bound, const char*> cases[] = {
+        {{SQL_C_CHAR, SQL_VARBINARY, "0x0aFF"}, R"(BYTES "Cv8=")"},
+        {{SQL_C_CHAR, SQL_BINARY, "0aFF\0"s}, R"(BYTES "Cv8=")"},
+        {{SQL_C_CHAR, SQL_TYPE_TIME, "10:20:30 PM"}, R"(TIME "22:20:30")"},
+        {{SQL_C_CHAR, SQL_TYPE_TIME, "12:00:00 AM"}, R"(TIME "00:00:00")"},
+        {{SQL_C_CHAR, SQL_TYPE_TIME, "12:30:00 PM"}, R"(TIME "12:30:00")"},
+    };
+    for (const auto& [value, expected] : cases) {
+        bind(1, value);
+        EXPECT_EQ(sent_parameter(run("SELECT ?")), expected) << value.bytes;
+        EXPECT_EQ(sent_parameter(put({SQL_C_CHAR, value.sql_type, ""},
+                                     {value.bytes.substr(0, 3), value.bytes.substr(3)})),
+                  expected)
+            << value.bytes;
+    }
+
+    // A piece of no bytes may come without a buffer.
+    for (const std::string first : {"", "ab"}) {
+        bind(1, {SQL_C_CHAR, SQL_VARCHAR, ""}, SQL_DATA_AT_EXEC);
+        SQLPOINTER token = nullptr;
+        ASSERT_EQ(stmt.execute("SELECT ?"), "need data");
+        ASSERT_EQ(stmt(SQLParamData(stmt, &token)), "need data");
+        if (!first.empty()) {
+            EXPECT_EQ(stmt(SQLPutData(stmt, ansi(first), SQL_NTS)), "ok");
+        }
+        EXPECT_EQ(stmt(SQLPutData(stmt, nullptr, 0)), "ok");
+        EXPECT_EQ(sent_parameter(failure(SQLParamData(stmt, &token))), "STRING \"" + first + '"');
+    }
+}
+
 struct Arrays : Connected {
     Arrays() {
         SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, number(4), 0);

@@ -87,7 +87,7 @@ std::optional<double> to_double(const param_data& data) {
 }
 
 std::optional<std::string> from_hex(const param_data& data) {
-    std::string_view text = data.bytes;
+    std::string_view text = split_once(data.bytes, '\0').first;
     if (text.size() > 2 && !take(text, "0x")) take(text, "0X");
     std::string bytes;
     for (; !text.empty(); text.remove_prefix(2)) {
@@ -184,7 +184,7 @@ json_ptr get_char_from_param(const param_data& data) {
 
 json_ptr get_binary_from_param(const param_data& data) {
     std::optional<std::string> converted;
-    if (data.c_type == SQL_C_CHAR && !data.collected) {
+    if (data.source_c_type == SQL_C_CHAR) {
         converted = from_hex(data);
     } else if (data.c_type == SQL_C_WCHAR && data.collected) {
         if (const auto value = value_of(data)) converted = value_text(*value, text_form::plain, 0);

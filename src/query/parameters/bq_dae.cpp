@@ -72,7 +72,8 @@ SQLRETURN bq_output_dae_param_data(bq_statement& statement, int index, const voi
             data, length);
     bq_field* record = find_record(*statement.apd, index + 1);
     if (!record) return fail(statement, sqlstate::count_incorrect);
-    if (!data || length == SQL_NULL_DATA) {
+    // A piece of no bytes needs no buffer; any other piece without one is a NULL.
+    if (length == SQL_NULL_DATA || (!data && length != 0)) {
         if (record->collected == collected_value::data) return SQL_ERROR;
         record->collected = collected_value::null;
         return SQL_SUCCESS;
@@ -81,6 +82,10 @@ SQLRETURN bq_output_dae_param_data(bq_statement& statement, int index, const voi
         log_msg(statement, trace::continuation,
                 "bq_output_dae_param_data: invalid string or buffer length %d", length);
         return fail(statement, sqlstate::invalid_length);
+    }
+    if (!data) {
+        record->collected = collected_value::data;
+        return SQL_SUCCESS;
     }
     return bq_dae_convert(statement, *record, static_cast<const char*>(data), length);
 }

@@ -138,6 +138,11 @@ problem read_numeric_tail(parser& state) {
     if (at_value_end(state)) return {};
     const bool after_blank = skip_blanks(state);
     if (state.text.empty()) return {};
+    // A time's AM or PM is read once the value is known to be a time.
+    if (after_blank && state.may_be_time &&
+        (state.text.starts_with("AM") || state.text.starts_with("PM"))) {
+        return {};
+    }
     if (after_blank && (at_digit(state) || state.text[0] == ':')) {
         if (at_digit(state)) {
             if (!state.may_be_timestamp) return invalid_character();
