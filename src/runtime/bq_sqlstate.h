@@ -57,6 +57,7 @@ constexpr row odbc2_invalid_now{"S1011", "Operation invalid at this time"};
 constexpr row odbc2_invalid_option{"S1092", "Option type out of range"};
 constexpr row odbc2_invalid_row{"S1107", "Row value out of range"};
 constexpr row odbc2_invalid_concurrency{"S1108", "Concurrency option out of range"};
+constexpr row odbc2_not_capable{"S1C00", "Driver not capable"};
 
 }  // namespace sqlstate
 }  // namespace twbq

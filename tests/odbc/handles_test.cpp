@@ -138,25 +138,15 @@ TEST_F(Library, StatementAttributesKeepTheirFullWidth) {
     EXPECT_EQ(stmt(SQLSetStmtOption(stmt, 15, 0)), "error S1092");
 }
 
-TEST_F(Library, CursorAttributesFollowEachOther) {
-    const auto cursor = [&] {
-        std::vector<SQLULEN> values;
-        for (const SQLINTEGER id : {SQL_ATTR_CURSOR_TYPE, SQL_ATTR_CONCURRENCY,
-                                    SQL_ATTR_CURSOR_SCROLLABLE, SQL_ATTR_CURSOR_SENSITIVITY}) {
-            SQLGetStmtAttr(stmt, id, &values.emplace_back(), 0, nullptr);
-        }
-        return values;
-    };
-    SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_SCROLLABLE, number(SQL_SCROLLABLE), 0);
-    EXPECT_THAT(cursor(), ElementsAre(SQL_CURSOR_STATIC, SQL_CONCUR_READ_ONLY, SQL_SCROLLABLE,
-                                      SQL_INSENSITIVE));
-    SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_SENSITIVITY, number(SQL_SENSITIVE), 0);
-    EXPECT_THAT(cursor(),
-                ElementsAre(SQL_CURSOR_DYNAMIC, SQL_CONCUR_LOCK, SQL_SCROLLABLE, SQL_SENSITIVE));
+TEST_F(Library, TheCursorIsForwardOnly) {
     EXPECT_EQ(stmt(SQLSetScrollOptions(stmt, SQL_CONCUR_LOCK, 5, 10)), "error S1107");
-    SQLSetScrollOptions(stmt, SQL_CONCUR_READ_ONLY, SQL_SCROLL_FORWARD_ONLY, 10);
-    EXPECT_THAT(cursor(), ElementsAre(SQL_CURSOR_FORWARD_ONLY, SQL_CONCUR_READ_ONLY,
-                                      SQL_NONSCROLLABLE, SQL_INSENSITIVE));
+    EXPECT_EQ(stmt(SQLSetScrollOptions(stmt, SQL_CONCUR_READ_ONLY, 20, 10)), "error S1C00");
+    EXPECT_EQ(stmt(SQLSetScrollOptions(stmt, 9, SQL_SCROLL_FORWARD_ONLY, 1)), "error S1108");
+    // Defaults that unixODBC keeps to itself, but other driver managers pass on.
+    EXPECT_EQ(db(SQLSetConnectAttr(db, SQL_ATTR_CURSOR_SCROLLABLE, number(SQL_SCROLLABLE), 0)),
+              "info 01S02");
+    EXPECT_EQ(db(SQLSetConnectAttr(db, SQL_ATTR_CURSOR_SENSITIVITY, number(SQL_SENSITIVE), 0)),
+              "info 01S02");
     EXPECT_EQ(stmt(SQLSetPos(stmt, 1, SQL_POSITION, SQL_LOCK_NO_CHANGE)), "error HY109");
     EXPECT_EQ(stmt(SQLFetchScroll(stmt, SQL_FETCH_PRIOR, 0)), "error HY106");
 }

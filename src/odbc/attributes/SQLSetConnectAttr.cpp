@@ -35,6 +35,9 @@ SQLRETURN set_catalog(bq_connection& connection, text_setting project) {
 SQLRETURN check_value(const char* name, bq_connection& connection, SQLINTEGER id, SQLULEN value,
                       api version) {
     const bool odbc2 = version == api::odbc2;
+    if (const SQLRETURN kept = check_cursor_value(connection, id, value); kept != SQL_SUCCESS) {
+        return kept;
+    }
     if (id == SQL_ATTR_AUTOCOMMIT && value != SQL_AUTOCOMMIT_ON) {
         return warn(connection, sqlstate::option_changed,
                     "Option value changed, Manual Commit not available");

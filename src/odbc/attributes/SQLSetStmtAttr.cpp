@@ -5,48 +5,24 @@
 namespace twbq {
 namespace {
 
-/// The cursor stays forward-only and read-only whatever is asked, but its four attributes are kept
-/// consistent with each other for the application to read back.
-void follow_cursor_rules(bq_statement_attributes& cursor, SQLINTEGER id, SQLULEN value) {
-    const auto sensitivity_for = [](SQLULEN concurrency) -> SQLULEN {
-        return concurrency == SQL_CONCUR_READ_ONLY ? SQL_INSENSITIVE : SQL_SENSITIVE;
-    };
-    const auto scrolling_type_for = [](SQLULEN sensitivity) -> SQLULEN {
-        return sensitivity == SQL_SENSITIVE ? SQL_CURSOR_DYNAMIC : SQL_CURSOR_STATIC;
-    };
-    if (id == SQL_ATTR_CURSOR_SENSITIVITY) {
-        cursor.concurrency = value == SQL_SENSITIVE ? SQL_CONCUR_LOCK : SQL_CONCUR_READ_ONLY;
-        cursor.cursor_type = scrolling_type_for(value);
-    } else if (id == SQL_ATTR_CURSOR_SCROLLABLE) {
-        cursor.cursor_type = value == SQL_SCROLLABLE ? scrolling_type_for(cursor.cursor_sensitivity)
-                                                     : SQL_CURSOR_FORWARD_ONLY;
-    } else if (id == SQL_ATTR_CONCURRENCY) {
-        cursor.cursor_sensitivity = sensitivity_for(value);
-    } else if (id == SQL_ATTR_CURSOR_TYPE && value == SQL_CURSOR_FORWARD_ONLY) {
-        cursor.cursor_scrollable = SQL_NONSCROLLABLE;
-    } else if (id == SQL_ATTR_CURSOR_TYPE && value <= SQL_CURSOR_STATIC) {
-        cursor.cursor_scrollable = SQL_SCROLLABLE;
-        if (value != SQL_CURSOR_DYNAMIC || cursor.concurrency != SQL_CONCUR_READ_ONLY) {
-            cursor.cursor_sensitivity = sensitivity_for(cursor.concurrency);
-        }
-    }
-}
-
 bool is_rowset_size(SQLINTEGER id) {
     return id == SQL_ROWSET_SIZE || id == SQL_ATTR_ROW_ARRAY_SIZE;
 }
 
-/// False for an attribute that is not a stored number.
-bool store_attribute(bq_statement& statement, SQLINTEGER id, SQLULEN value) {
+/// Stores a value held as a number, or keeps the one in force (SQL_SUCCESS_WITH_INFO); nothing
+/// for an attribute that is not such a number.
+std::optional<SQLRETURN> store_attribute(bq_statement& statement, SQLINTEGER id, SQLULEN value) {
     if (is_rowset_size(id) && value == 0) value = 1;
     if (const auto* row = find_row(descriptor_attributes, id)) {
-        return set_header_field(descriptor_in(statement, row->slot).header, row->field, value);
+        if (!set_header_field(descriptor_in(statement, row->slot).header, row->field, value))
+            return std::nullopt;
+        return SQL_SUCCESS;
     }
     const auto* row = find_row(statement_attributes, id);
-    if (!row) return false;
-    follow_cursor_rules(statement.attributes, id, value);
-    statement.attributes.*row->field = value;
-    return true;
+    if (!row) return std::nullopt;
+    const SQLRETURN result = check_cursor_value(statement, id, value);
+    if (result == SQL_SUCCESS) statement.attributes.*row->field = value;
+    return result;
 }
 
 SQLRETURN use_descriptor(bq_statement& statement, bq_descriptor*& slot, bq_descriptor& own,
@@ -74,9 +50,9 @@ SQLRETURN set_attribute(const char* name, SQLHSTMT handle, SQLINTEGER id, SQLPOI
             return std::pair(statement.attributes.rowset_size, statement.ard->header.array_size);
         };
         const auto before = sizes();
-        if (store_attribute(statement, id, reinterpret_cast<SQLULEN>(value))) {
+        if (const auto stored = store_attribute(statement, id, reinterpret_cast<SQLULEN>(value))) {
             statement.re_prepare |= statement.prepared && sizes() != before;
-            return SQL_SUCCESS;
+            return *stored;
         }
         switch (id) {
             case SQL_ATTR_ROW_NUMBER: return SQL_SUCCESS;
@@ -114,8 +90,7 @@ extern "C" SQLRETURN SQLSetStmtOption(SQLHSTMT handle, SQLUSMALLINT option, SQLU
             return refuse(statement, sqlstate::odbc2_invalid_option,
                           "SQLSetStmtOption: unexpected Option %d", option);
         }
-        store_attribute(statement, option, value);
-        return SQL_SUCCESS;
+        return store_attribute(statement, option, value).value_or(SQL_SUCCESS);
     });
 }
 
@@ -130,12 +105,12 @@ extern "C" SQLRETURN SQLSetScrollOptions(SQLHSTMT handle, SQLUSMALLINT concurren
             return refuse(statement, sqlstate::odbc2_invalid_concurrency,
                           "unknown concurrency value");
         }
-        // The SQL_SCROLL_ values are the cursor types negated; any other value is a keyset size.
+        // Any value other than one of the SQL_SCROLL_ types is a keyset size.
         const bool names_type = keyset >= SQL_SCROLL_STATIC && keyset <= SQL_SCROLL_FORWARD_ONLY;
         if (!names_type && rowset > keyset) return fail(statement, sqlstate::odbc2_invalid_row);
-        store_attribute(statement, SQL_CONCURRENCY, concurrency);
-        store_attribute(statement, SQL_CURSOR_TYPE,
-                        names_type ? static_cast<SQLULEN>(-keyset) : SQL_CURSOR_KEYSET_DRIVEN);
+        if (concurrency != SQL_CONCUR_READ_ONLY || keyset != SQL_SCROLL_FORWARD_ONLY) {
+            return fail(statement, sqlstate::odbc2_not_capable);
+        }
         statement.attributes.rowset_size = rowset;
         return SQL_SUCCESS;
     });

@@ -36,6 +36,29 @@ inline constexpr statement_attribute statement_attributes[] = {
     {SQL_ATTR_METADATA_ID, &bq_statement_attributes::metadata_id, false},
 };
 
+/// The one cursor there is: forward-only, read-only, insensitive and synchronous. Each of these
+/// attributes takes only a value that says so; the value in force stays against any other.
+struct cursor_attribute {
+    SQLINTEGER id;
+    SQLULEN offered, also_offered;
+};
+
+inline constexpr cursor_attribute cursor_attributes[] = {
+    {SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_FORWARD_ONLY, SQL_CURSOR_FORWARD_ONLY},
+    {SQL_ATTR_CONCURRENCY, SQL_CONCUR_READ_ONLY, SQL_CONCUR_READ_ONLY},
+    {SQL_ATTR_CURSOR_SCROLLABLE, SQL_NONSCROLLABLE, SQL_NONSCROLLABLE},
+    {SQL_ATTR_CURSOR_SENSITIVITY, SQL_INSENSITIVE, SQL_UNSPECIFIED},
+    {SQL_ATTR_ASYNC_ENABLE, SQL_ASYNC_ENABLE_OFF, SQL_ASYNC_ENABLE_OFF},
+};
+
+/// SQL_SUCCESS when the value may be stored; SQL_SUCCESS_WITH_INFO, with 01S02 posted, when it
+/// asks for a cursor that the driver cannot give.
+inline SQLRETURN check_cursor_value(bq_handle_header& handle, SQLINTEGER id, SQLULEN value) {
+    const cursor_attribute* row = find_row(cursor_attributes, id);
+    if (!row || value == row->offered || value == row->also_offered) return SQL_SUCCESS;
+    return warn(handle, sqlstate::option_changed, "Option value changed");
+}
+
 enum class descriptor_slot { ard, apd, ird, ipd };
 
 inline bq_descriptor& descriptor_in(bq_statement& statement, descriptor_slot slot) {

@@ -1,0 +1,126 @@
+#include "support/fixtures.h"
+
+namespace twbq::test {
+namespace {
+
+const std::string three_rows = "SELECT id FROM customers ORDER BY id";
+
+/// The type, concurrency, scrollability, sensitivity and asynchrony of a statement's cursor.
+std::vector<SQLULEN> cursor_of(SQLHSTMT stmt) {
+    std::vector<SQLULEN> values;
+    for (const SQLINTEGER id :
+         {SQL_ATTR_CURSOR_TYPE, SQL_ATTR_CONCURRENCY, SQL_ATTR_CURSOR_SCROLLABLE,
+          SQL_ATTR_CURSOR_SENSITIVITY, SQL_ATTR_ASYNC_ENABLE}) {
+        SQLGetStmtAttr(stmt, id, &values.emplace_back(99), 0, nullptr);
+    }
+    return values;
+}
+
+const std::vector<SQLULEN> forward_only = {SQL_CURSOR_FORWARD_ONLY, SQL_CONCUR_READ_ONLY,
+                                           SQL_NONSCROLLABLE, SQL_INSENSITIVE,
+                                           SQL_ASYNC_ENABLE_OFF};
+
+/// Every value that asks for a cursor other than the forward-only, read-only, synchronous one.
+const std::pair<SQLINTEGER, SQLULEN> other_cursors[] = {
+    {SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC},    {SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_KEYSET_DRIVEN},
+    {SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_DYNAMIC},   {SQL_ATTR_CONCURRENCY, SQL_CONCUR_LOCK},
+    {SQL_ATTR_CONCURRENCY, SQL_CONCUR_VALUES},    {SQL_ATTR_CURSOR_SCROLLABLE, SQL_SCROLLABLE},
+    {SQL_ATTR_CURSOR_SENSITIVITY, SQL_SENSITIVE}, {SQL_ATTR_ASYNC_ENABLE, SQL_ASYNC_ENABLE_ON},
+};
+
+using Cursor = Connected;
+
+TEST_F(Cursor, AStaticCursorAskedForIsNotPromised) {
+    EXPECT_EQ(stmt(SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, number(SQL_CURSOR_STATIC), 0)),
+              "info 01S02");
+    EXPECT_THAT(stmt.message(), HasSubstr("Option value changed"));
+    EXPECT_EQ(cursor_of(stmt), forward_only);
+    // So a client that reads the cursor back walks it forward and sees every row.
+    ASSERT_EQ(stmt.execute(three_rows), "ok");
+    std::string rows;
+    SQLINTEGER id = 0;
+    SQLBindCol(stmt, 1, SQL_C_SLONG, &id, 0, nullptr);
+    while (SQLFetchScroll(stmt, SQL_FETCH_NEXT, 0) == SQL_SUCCESS) rows += std::to_string(id);
+    EXPECT_EQ(rows, "123");
+}
+
+TEST_F(Cursor, EachAttributeKeepsTheValueInForce) {
+    for (const auto& [id, value] : other_cursors) {
+        EXPECT_EQ(stmt(SQLSetStmtAttr(stmt, id, number(static_cast<SQLLEN>(value)), 0)),
+                  "info 01S02")
+            << id << '=' << value;
+        EXPECT_EQ(stmt(SQLSetStmtAttrW(stmt, id, number(static_cast<SQLLEN>(value)), 0)),
+                  "info 01S02")
+            << id << '=' << value;
+        if (id >= 0) {
+            EXPECT_EQ(stmt(SQLSetStmtOption(stmt, id, value)), "info 01S02") << id;
+        }
+    }
+    EXPECT_EQ(cursor_of(stmt), forward_only);
+
+    // What the cursor is may be said again, and no longer sets the other attributes.
+    const std::pair<SQLINTEGER, SQLULEN> offered[] = {
+        {SQL_ATTR_CURSOR_SENSITIVITY, SQL_INSENSITIVE}, {SQL_ATTR_CURSOR_TYPE, 0},
+        {SQL_ATTR_CONCURRENCY, SQL_CONCUR_READ_ONLY},   {SQL_ATTR_CURSOR_SCROLLABLE, 0},
+        {SQL_ATTR_ASYNC_ENABLE, SQL_ASYNC_ENABLE_OFF},
+    };
+    for (const auto& [id, value] : offered) {
+        EXPECT_EQ(stmt(SQLSetStmtAttr(stmt, id, number(static_cast<SQLLEN>(value)), 0)), "ok")
+            << id;
+    }
+    EXPECT_EQ(cursor_of(stmt), forward_only);
+    EXPECT_EQ(stmt(SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_SENSITIVITY, number(SQL_UNSPECIFIED), 0)),
+              "ok");
+    SQLULEN sensitivity = 99;
+    SQLGetStmtAttr(stmt, SQL_ATTR_CURSOR_SENSITIVITY, &sensitivity, 0, nullptr);
+    EXPECT_EQ(sensitivity, SQLULEN{SQL_UNSPECIFIED});
+}
+
+TEST_F(Cursor, TheConnectionsDefaultsKeepTheValueInForce) {
+    for (const auto& [id, value] : other_cursors) {
+        if (id < 0) continue;  // The driver manager takes these for statements alone.
+        EXPECT_EQ(db(SQLSetConnectAttr(db, id, number(static_cast<SQLLEN>(value)), 0)),
+                  "info 01S02")
+            << id << '=' << value;
+        EXPECT_EQ(db(SQLSetConnectOption(db, id, value)), "info 01S02") << id;
+        EXPECT_THAT(db.message(), HasSubstr("Option value changed"));
+        SQLULEN read = 99;
+        SQLGetConnectAttr(db, id, &read, 0, nullptr);
+        EXPECT_EQ(read, id == SQL_ATTR_CONCURRENCY ? SQL_CONCUR_READ_ONLY : 0u) << id;
+    }
+    EXPECT_EQ(cursor_of(statement(db)), forward_only);
+}
+
+TEST_F(Cursor, ScrollOptionsTakeOnlyTheCursorThereIs) {
+    // An ODBC 2 application, which calls this function, sees the driver's own states.
+    connection older(SQL_OV_ODBC2);
+    ASSERT_EQ(older.open(usual()), "ok");
+    const statement old(older);
+    const auto rowset = [&] {
+        SQLULEN size = 0;
+        SQLGetStmtOption(old, SQL_ROWSET_SIZE, &size);
+        return size;
+    };
+    const std::pair<SQLUSMALLINT, SQLLEN> others[] = {
+        {SQL_CONCUR_LOCK, SQL_SCROLL_FORWARD_ONLY},
+        {SQL_CONCUR_VALUES, SQL_SCROLL_FORWARD_ONLY},
+        {SQL_CONCUR_READ_ONLY, SQL_SCROLL_STATIC},
+        {SQL_CONCUR_READ_ONLY, SQL_SCROLL_KEYSET_DRIVEN},
+        {SQL_CONCUR_READ_ONLY, SQL_SCROLL_DYNAMIC},
+    };
+    for (const auto& [concurrency, keyset] : others) {
+        EXPECT_EQ(old(SQLSetScrollOptions(old, concurrency, keyset, 5)), "error S1C00")
+            << concurrency << ',' << keyset;
+    }
+    EXPECT_THAT(old.message(), HasSubstr("Driver not capable"));
+    EXPECT_EQ(rowset(), 1u);
+    EXPECT_EQ(cursor_of(old), forward_only);
+
+    EXPECT_EQ(old(SQLSetScrollOptions(old, SQL_CONCUR_READ_ONLY, SQL_SCROLL_FORWARD_ONLY, 10)),
+              "ok");
+    EXPECT_EQ(rowset(), 10u);
+    EXPECT_EQ(cursor_of(old), forward_only);
+}
+
+}  // namespace
+}  // namespace twbq::test
