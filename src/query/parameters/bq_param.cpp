@@ -112,7 +112,7 @@ json_ptr convert_buffer(const parameter& param, const target_type& target) {
     if (c_type == 0) {
         return reject(param, sqlstate::restricted_type,
                       "unexpected source type %d found in %s for param %d", record.concise_type,
-                      target.converter, param.number - 1);
+                      target.converter, param.number);
     }
     const void* length_at = buffers.octet_length ? buffers.octet_length : buffers.indicator;
     const SQLLEN length = length_at ? load<SQLLEN>(length_at) : SQL_NTS;
@@ -167,7 +167,7 @@ json_ptr query_parameter(const parameter& param, param_use use) {
     if (!target) {
         return reject(param, sqlstate::restricted_type,
                       "unexpected target type %d found in bq_append_param_data for param %d",
-                      param.record.bound_type, param.number - 1);
+                      param.record.bound_type, param.number);
     }
     const json_ptr value = parameter_value(param, *target, use);
     if (!value) return nullptr;
@@ -185,7 +185,7 @@ const bq_field* bound_record(bq_statement& statement, int number) {
 }
 
 SQLRETURN not_bound(bq_statement& statement, int number) {
-    log_msg(statement, trace::error, "Parameter %d is not bound", number - 1);
+    log_msg(statement, trace::error, "Parameter %d is not bound", number);
     post_c_error_ext(statement, sqlstate::count_incorrect, number);
     return SQL_ERROR;
 }
@@ -196,8 +196,8 @@ SQLRETURN bq_check_params(bq_statement& statement) {
     const int markers = statement.shape.found_param_count();
     const int records = get_field_count(*statement.apd);
     log_msg(statement, trace::detail, "bq_check_params, stmt_field_count=%d", markers);
-    // The description only refines types, so the execution goes on without it.
-    if (!statement.param_described) bq_describe_parameters(statement);
+    // The description only refines types, so the execution goes on without it and its records.
+    if (!statement.param_described) bq_describe_parameters(statement, failure_records::dropped);
     if (markers > records) {
         return refuse(statement, sqlstate::count_incorrect,
                       "Inconnect number of bound parameters %d %d", markers, records);
@@ -206,7 +206,7 @@ SQLRETURN bq_check_params(bq_statement& statement) {
             markers, records);
     for (int number = 1; number <= markers; ++number) {
         const bq_field& record = *find_record(*statement.apd, number);
-        log_msg(statement, trace::detail, "Checking param %d, ind=%p data=%p", number - 1,
+        log_msg(statement, trace::detail, "Checking param %d, ind=%p data=%p", number,
                 record.indicator_ptr, record.data_ptr);
         if (!bound_record(statement, number)) return not_bound(statement, number);
     }

@@ -47,9 +47,7 @@ SQLRETURN describe_by_query(bq_statement& statement, const bq_string& query,
     return SQL_SUCCESS;
 }
 
-}  // namespace
-
-SQLRETURN bq_describe_parameters(bq_statement& statement) {
+SQLRETURN describe(bq_statement& statement) {
     const std::size_t count = statement.sql ? statement.shape.markers.size() : 0;
     log_msg(statement, trace::detail,
             "describing %d parameters, param_described = %d, re_prepare = %d", count,
@@ -67,6 +65,19 @@ SQLRETURN bq_describe_parameters(bq_statement& statement) {
     }
     statement.param_described = true;
     return SQL_SUCCESS;
+}
+
+}  // namespace
+
+SQLRETURN bq_describe_parameters(bq_statement& statement, failure_records records) {
+    // The builder's refusal, or the service's, is the application's fault only if the caller says
+    // so: a description that falls back to the default has none at all.
+    std::vector<bq_diag_record> earlier = statement.diag_list;
+    const SQLRETURN result = describe(statement);
+    if (result != SQL_ERROR || records == failure_records::dropped) {
+        statement.diag_list = std::move(earlier);
+    }
+    return result;
 }
 
 }  // namespace twbq
