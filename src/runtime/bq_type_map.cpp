@@ -12,6 +12,9 @@ namespace {
 
 constexpr SQLLEN string_size = -1;  ///< Stands for "MaxStringLen", or the default length.
 
+/// A TIMESTAMP that keeps its microseconds.
+constexpr bq_mapped_type precise_timestamp{SQL_TYPE_TIMESTAMP, 26, 0, 6};
+
 struct type_mapping {
     std::string_view id;
     bq_mapped_type mapped;
@@ -29,7 +32,7 @@ constexpr type_mapping type_mappings[] = {
     {"FLOAT64", {SQL_DOUBLE}},
     {"BOOLEAN", {SQL_BIT}},
     {"BOOL", {SQL_BIT}},
-    {"TIMESTAMP", {SQL_TYPE_TIMESTAMP, 26, 0, 6}, &bq_settings::hp_timestamp},
+    {"TIMESTAMP", precise_timestamp, &bq_settings::hp_timestamp},
     {"TIMESTAMP", {SQL_TYPE_TIMESTAMP, 19}},
     {"DATE", {SQL_TYPE_DATE}},
     {"TIME", {SQL_TYPE_TIMESTAMP, 15, 0, 6}, &bq_settings::time_as_timestamp},
@@ -130,6 +133,13 @@ bq_field setup_descriptor_fields(bq_statement& statement, std::size_t index,
         record.precision = record.datetime_interval_precision = mapped.scale;
     }
     return record;
+}
+
+void keep_microseconds(bq_field& record) {
+    if (!datetime_code(record.concise_type) || !equals_nocase(record.local_type_name, "TIMESTAMP"))
+        return;
+    record.display_size = record.length = precise_timestamp.size;
+    record.precision = record.datetime_interval_precision = record.scale = precise_timestamp.scale;
 }
 
 }  // namespace twbq

@@ -24,4 +24,8 @@ bq_mapped_type bq_map_type(bq_connection& connection, const bq_schema_field& fie
 bq_field setup_descriptor_fields(bq_statement& statement, std::size_t index,
                                  const bq_schema_field& field, std::string_view table_name = {});
 
+/// Describes a TIMESTAMP with its microseconds, as a parameter always is: "HPTimestamp" only
+/// decides how results are read.
+void keep_microseconds(bq_field& record);
+
 }  // namespace twbq

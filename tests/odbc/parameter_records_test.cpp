@@ -48,6 +48,24 @@ TEST_F(ParameterRecords, ACallShowsOnlyItsOwnFault) {
     EXPECT_EQ(stmt.message() + std::to_string(type), "12");
 }
 
+TEST_F(ParameterRecords, ATimestampIsDescribedWithItsMicrosecondsWhateverResultsShow) {
+    for (const std::string switched : {"0", "1"}) {
+        reconnect("HPTimestamp=" + switched);
+        ASSERT_EQ(stmt.prepare("SELECT id FROM every_type WHERE ts = ? AND dt = ?"), "ok");
+        std::string found;
+        for (SQLUSMALLINT index : {1, 2}) {
+            SQLSMALLINT type = 0, digits = -1;
+            SQLULEN size = 0;
+            SQLDescribeParam(stmt, index, &type, &size, &digits, nullptr);
+            found += std::to_string(type) + "," + std::to_string(size) + "," +
+                     std::to_string(digits) + " ";
+        }
+        EXPECT_EQ(found, "93,26,6 93,26,6 ") << switched;
+        EXPECT_EQ(stmt.query("SELECT placed FROM orders WHERE id = 11"),
+                  switched == "1" ? "2024-02-10 12:30:45.123456" : "2024-02-10 12:30:45");
+    }
+}
+
 TEST_F(ParameterRecords, NumberTheParameterFromOne) {
     bind(1, SQL_C_CHAR, SQL_VARCHAR);
     bind(2, SQL_C_BINARY, SQL_LONGVARBINARY);

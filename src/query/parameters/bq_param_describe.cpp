@@ -1,9 +1,12 @@
 #include "query/parameters/bq_param_describe.h"
 
+#include <algorithm>
+
 #include "query/bq_execute.h"
 #include "query/sql/bq_describe_sql.h"
 #include "query/sql/bq_sql.h"
 #include "runtime/bq_err.h"
+#include "runtime/bq_type_map.h"
 
 namespace twbq {
 namespace {
@@ -44,6 +47,7 @@ SQLRETURN describe_by_query(bq_statement& statement, const bq_string& query,
             bq_copy_desc(columns[i], records[i]);
         }
     }
+    std::ranges::for_each(records, keep_microseconds);
     return SQL_SUCCESS;
 }
 
