@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 #include <iomanip>
 
@@ -171,8 +172,6 @@ TEST_F(Conversion, NeverInventsAValue) {
         {"FLOAT", "NaN", SQL_C_SLONG, "22003"},
         {"FLOAT", "-Infinity", SQL_C_FLOAT, "-inf"},
         {"FLOAT", "1.0E39", SQL_C_FLOAT, "22003"},
-        {"FLOAT", "1.0E20", SQL_C_CHAR, "1E+20"},
-        {"FLOAT", "0.30000000000000004", SQL_C_CHAR, "0.3"},
         {"BIGNUMERIC", "-100000000000000000000000000000000000000", SQL_C_NUMERIC, "22003"},
         {"BIGNUMERIC", "0.000000000000000000000000000000000000015", SQL_C_NUMERIC, "1e-38 01S07"},
         {"STRING", "2021-06-12T08:05:09.25", SQL_C_TYPE_TIMESTAMP, "2021,6,12,8,5,9,250000000"},
@@ -187,6 +186,31 @@ TEST_F(Conversion, NeverInventsAValue) {
     for (const auto& [type, cell, c_type, expected] : cases) {
         fetch_cell(type, "'"s + cell + "'");
         EXPECT_EQ(get(1, c_type), expected) << type << ' ' << cell;
+    }
+}
+
+TEST_F(Conversion, WritesADoubleWithTheFewestDigitsThatReadBackTheSame) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2.5", "2.5"},
+        {"1.0E20", "1E+20"},
+        {"100", "1E+02"},
+        {"12345678901", "12345678901"},
+        {"0.1", "0.1"},
+        {"0.30000000000000004", "0.30000000000000004"},
+        {"0.0001", "0.0001"},
+        {"0.00001234", "1.234E-05"},
+        {"-1.7976931348623157E308", "-1.7976931348623157E+308"},
+        {"1.7976931348623157E308", "1.7976931348623157E+308"},
+        {"5e-324", "5E-324"},
+        {"-0.0", "-0"},
+    };
+    for (const auto& [cell, expected] : cases) {
+        for (const SQLSMALLINT c_type : {SQL_C_CHAR, SQL_C_WCHAR}) {
+            fetch_cell("FLOAT", "'"s + cell + "'");
+            const std::string text = get(1, c_type);
+            EXPECT_EQ(text, expected) << cell << " as " << c_type;
+            EXPECT_EQ(std::strtod(text.c_str(), nullptr), std::strtod(cell, nullptr)) << cell;
+        }
     }
 }
 

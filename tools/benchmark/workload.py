@@ -25,7 +25,9 @@ def _integer(number):
 
 
 def _float(number):
-    return Cell(repr(number), struct.pack("d", number), f"{number:.15G}")
+    # "%.*G" with the fewest digits that read back as the same double, as the driver writes it.
+    shown = next(text for digits in range(1, 18) if float(text := f"{number:.{digits}G}") == number)
+    return Cell(repr(number), struct.pack("d", number), shown)
 
 
 def _bool(bit):

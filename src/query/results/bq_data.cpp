@@ -42,15 +42,33 @@ std::size_t length_cap(const conversion& cell) {
     return capped ? static_cast<std::size_t>(cap) : SIZE_MAX;
 }
 
-/// Fifteen significant digits, as "%.15G" writes them in the C locale.
+/// The fewest significant digits that read back as the same double, laid out as "%.*G" lays out
+/// that many: with an exponent when it is below -4 or not below the number of digits.
 std::string_view real_text(std::span<char> buffer, double value) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-    char* const end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                    std::chars_format::general, 15)
-                          .ptr;
-    std::replace(buffer.data(), end, 'e', 'E');
-    return {buffer.data(), end};
+    char shortest[32];
+    const char* const end =
+        std::to_chars(shortest, std::end(shortest), value, std::chars_format::scientific).ptr;
+    std::string_view mantissa(shortest, end);
+    const std::string_view sign = take(mantissa, "-") ? "-" : "";
+    const std::int64_t exponent = leading_integer(mantissa.substr(mantissa.find('e') + 1));
+    mantissa = mantissa.substr(0, mantissa.find('e'));
+    const std::string_view lead = mantissa.substr(0, 1);
+    const std::string_view rest = mantissa.substr(std::min<std::size_t>(2, mantissa.size()));
+    const auto digits = std::ssize(rest) + 1;
+
+    if (exponent < -4 || exponent >= digits) {
+        return bq_sprintf(buffer, "%s%s%s%sE%s%02d", sign, lead, rest.empty() ? "" : ".", rest,
+                          exponent < 0 ? "-" : "+", exponent < 0 ? -exponent : exponent);
+    }
+    if (exponent < 0) {
+        const std::string_view zeros = std::string_view("000").substr(0, -exponent - 1);
+        return bq_sprintf(buffer, "%s0.%s%s%s", sign, zeros, lead, rest);
+    }
+    const auto whole = static_cast<std::size_t>(exponent);
+    return bq_sprintf(buffer, "%s%s%s%s%s", sign, lead, rest.substr(0, whole),
+                      whole < rest.size() ? "." : "", rest.substr(whole));
 }
 
 std::string_view date_time_text(std::span<char> buffer, const conversion& cell,
