@@ -247,10 +247,20 @@ TEST_F(Conversion, AZeroLengthOnlyAsksForTheLength) {
 
 TEST_F(Conversion, SettingsChangeHowColumnsRead) {
     reconnect("MaxStringLen=4;TimeAsTimestamp=1;BNAsVarchar=1");
-    fetch_cell("STRING", "'abcé'");
-    EXPECT_EQ(pieces(SQL_C_CHAR, 3), "ab/3 c/1 ");
-    fetch_cell("STRING", "'éé€😀x'");
-    EXPECT_EQ(pieces(SQL_C_WCHAR, 6), "e9e9/6 20ac/2 ");
+    // Both forms keep as many characters, of which one outside the BMP counts two.
+    const std::tuple<const char*, SQLSMALLINT, SQLLEN, const char*> capped[] = {
+        {"'éé€😀x'", SQL_C_WCHAR, 6, "e9e9/6 20ac/2 "},
+        {"'éé€😀x'", SQL_C_CHAR, 5, "éé/7 €/3 "},
+        {"'東京大阪市'", SQL_C_CHAR, 32, "東京大阪/12 "},
+        {"'東京大阪市'", SQL_C_WCHAR, 32, "67714eac5927962a/8 "},
+        {"'ab😀c'", SQL_C_CHAR, 32, "ab😀/6 "},
+        {"'ab😀c'", SQL_C_WCHAR, 32, "abd83dde00/8 "},
+        {"'abc😀'", SQL_C_CHAR, 32, "abc/3 "},
+    };
+    for (const auto& [cell, c_type, room, expected] : capped) {
+        fetch_cell("STRING", cell);
+        EXPECT_EQ(pieces(c_type, room), expected) << cell << " as " << c_type;
+    }
     EXPECT_EQ(stmt.query("SELECT n, CAST(123456 AS BIGNUMERIC), t FROM every_type WHERE id = 1"),
               "12.75|123456|08:05:09.250000");
     fetch_cell("TIME", "'08:05:09'");

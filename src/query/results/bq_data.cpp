@@ -105,7 +105,7 @@ SQLRETURN bq_get_char(conversion& cell) {
     char buffer[date_time_room];
     const SQLRETURN read = to_display_text(cell, buffer);
     if (read == SQL_ERROR) return SQL_ERROR;
-    const std::string_view shown = whole_characters(cell.text, length_cap(cell));
+    const std::string_view shown = first_units(cell.text, length_cap(cell));
     return std::max(read, put_bytes(cell, shown, terminator::zero));
 }
 

@@ -40,16 +40,6 @@ std::size_t count_units(std::string_view text) {
     return units;
 }
 
-std::string_view first_units(std::string_view text, std::size_t most_units) {
-    if (text.size() <= most_units) return text;
-    std::size_t size = 0;
-    for (std::size_t units = 0; size < text.size(); ++size) {
-        units += units_for(text[size]);
-        if (units > most_units) break;
-    }
-    return text.substr(0, size);
-}
-
 void write_units(read_progress& progress, std::string_view value, char* out, std::size_t count) {
     std::size_t at = progress.piece_offset;
     for (char* const end = out + count * sizeof(char16_t); out != end; out += sizeof(char16_t)) {
@@ -93,6 +83,16 @@ void spread_as_hex(char* buffer, std::size_t count) {
 }
 
 }  // namespace
+
+std::string_view first_units(std::string_view text, std::size_t most_units) {
+    if (text.size() <= most_units) return text;
+    std::size_t size = 0;
+    for (std::size_t units = 0; size < text.size(); ++size) {
+        units += units_for(text[size]);
+        if (units > most_units) break;
+    }
+    return text.substr(0, size);
+}
 
 SQLRETURN put_bytes(conversion& cell, std::string_view value, terminator end) {
     read_progress& progress = cell.record.progress;

@@ -10,6 +10,10 @@ namespace twbq {
 
 enum class terminator { none, zero };
 
+/// The longest start of UTF-8 `text` that takes at most `most_units` UTF-16 units: a length counts
+/// characters, and one outside the Basic Multilingual Plane counts two. It never ends inside one.
+std::string_view first_units(std::string_view text, std::size_t most_units);
+
 SQLRETURN put_bytes(conversion& cell, std::string_view value, terminator end);
 
 /// As UTF-16, of which the whole value has at most `most_units`. Every piece but the last fills
