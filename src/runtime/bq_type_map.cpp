@@ -60,7 +60,8 @@ column_shape shape_of(const bq_mapped_type& mapped) {
     const SQLLEN digits = mapped.precision + (mapped.scale > 0 ? 2 : 1);
     const column_shape shapes[] = {
         {SQL_WVARCHAR, size, size, size, 2 * size, 0, SQL_SEARCHABLE, "nvarchar", "'", "'"},
-        {SQL_VARBINARY, size, size, size, size, 0, SQL_SEARCHABLE, "base64", "0x"},
+        // Binary data is shown as two hexadecimal digits a byte.
+        {SQL_VARBINARY, 2 * size, size, size, size, 0, SQL_SEARCHABLE, "base64", "0x"},
         {SQL_BIGINT, 20, 19, 20, 8, 0, SQL_PRED_BASIC, "bigint"},
         {SQL_INTEGER, 11, 10, 10, 4, 0, SQL_PRED_BASIC, "int"},
         {SQL_SMALLINT, 6, 5, 5, 2, 0, SQL_PRED_BASIC, "smallint"},
