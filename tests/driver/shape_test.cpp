@@ -20,5 +20,15 @@ TEST_F(Shape, ABinaryColumnIsShownInTwiceItsSize) {
     }
 }
 
+TEST_F(Shape, LeadingCommentsDoNotHideTheKindOfAStatement) {
+    for (const char* comment : {"/* note */ ", "-- note\n", "# note\n", " \n/* a */-- b\r\n\t"}) {
+        const std::string sql = comment + "INSERT INTO customers (id) VALUES (4)"s;
+        ASSERT_EQ(stmt.prepare(sql), "ok") << stmt.message();
+        EXPECT_EQ(stmt.columns(), 0) << sql;
+        ASSERT_EQ(stmt(SQLExecute(stmt)), "ok") << stmt.message();
+        EXPECT_EQ(std::pair(stmt.columns(), stmt.row_count()), std::pair(0, 1L)) << sql;
+    }
+}
+
 }  // namespace
 }  // namespace twbq::test

@@ -71,7 +71,11 @@ TEST_F(Sql, FindsTheKindAndTheTopLevelClauses) {
                                     {"insert t", insert},
                                     {"with x", other},
                                     {"(select 1)", other},
-                                    {"-- c\ninsert t", other}}) {
+                                    {"-- c\ninsert t", insert},
+                                    {"/* c */select 1", select},
+                                    {"# c\r\n \uFEFF/**/ Update t", update},
+                                    {"-- insert", other},
+                                    {"/* c", other}}) {
         bq_process_sql(statement, sql);
         EXPECT_EQ(shape.statement_kind, kind) << sql;
     }
@@ -92,6 +96,8 @@ TEST_F(Sql, BuildsTheQueryThatDescribesParameters) {
         {"update t set a = ?, b = f(1, ?) where c = ?", "select a,b,c from  t"},
         {"insert into t (a, b) values (?, ?)", "select a, b from  t "},
         {"insert `t(1)` values (?)", "select * from `t(1)`"},
+        {"/* (x) */ insert into t (a) values (?)", "select a from  t "},
+        {"-- update\nupdate t set a = ?", "select a from  t"},
         {"select ? from t where a = ?", "07009"},
         {"select ?", "07009"},
         {"select * from t limit ?", "42000"},

@@ -142,7 +142,9 @@ std::size_t rewrite_at(rewrite& state, std::size_t at) {
     return at + 1;
 }
 
+/// The word that names the statement, after any blanks and comments that lead it.
 std::string first_word(std::string_view mask) {
+    while (take_byte_order_mark(mask) || !take_while(mask, is_gap).empty()) continue;
     std::string word;
     while (!mask.empty() && word.size() < longest_verb) {
         if (take_byte_order_mark(mask)) continue;
