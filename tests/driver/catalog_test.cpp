@@ -68,18 +68,20 @@ TEST_F(Catalog, SortsALongListing) {
 
 TEST_F(Catalog, DescribesColumnsInEveryForm) {
     EXPECT_EQ(columns(nullptr, "shop", "customers", "ID"),
-              "demo-project|shop|customers|id|-5|INTEGER|19|19|0|NULL|2|Customer "
-              "number|NULL|-5|NULL|8|1|");
+              "demo-project|shop|customers|id|-5|INTEGER|19|19|0|NULL|0|Customer "
+              "number|NULL|-5|NULL|8|1|NO");
     EXPECT_EQ(
         columns("demo-project", "shop", "orders"),
-        "demo-project|shop|orders|id|-5|INTEGER|19|19|0|NULL|2|NULL|NULL|-5|NULL|8|1|;"
+        "demo-project|shop|orders|id|-5|INTEGER|19|19|0|NULL|0|NULL|NULL|-5|NULL|8|1|NO;"
         "demo-project|shop|orders|customer_id|-5|INTEGER|19|19|0|NULL|1|NULL|NULL|-5|NULL|8|2|YES;"
         "demo-project|shop|orders|total|2|NUMERIC|38|38|9|10|1|NULL|NULL|2|NULL|38|3|YES;"
         "demo-project|shop|orders|placed|93|TIMESTAMP|19|16|0|NULL|1|NULL|NULL|9|3|16|4|YES");
     EXPECT_EQ(
         pick(columns(nullptr, nullptr, "EVERY_TYPE"), {3, 4}),
         "id:-5 s:-9 b:-3 i:-5 f:8 ok:-7 n:2 bn:2 d:91 t:92 dt:93 ts:93 g:-9 j:-9 r:-10 a:-10 ");
-    EXPECT_EQ(pick(columns(nullptr, nullptr, nullptr, "total"), {2}), "big_orders orders ");
+    EXPECT_EQ(pick(columns(nullptr, nullptr, nullptr, "total"), {2, 16}), "big_orders:2 orders:3 ");
+    EXPECT_EQ(pick(columns(nullptr, "shop", "every_type", "A"), {3, 10, 16, 17}), "a:0:16:NO ");
+    EXPECT_EQ(columns(nullptr, "shop", "orders", "missing"), "");
     EXPECT_EQ(pick(columns("other-project", "%", "%"), {1, 2, 3}), "archive:orders:id ");
 }
 

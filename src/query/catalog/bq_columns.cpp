@@ -69,17 +69,17 @@ catalog_row column_row(bq_statement& statement, const listed_table& table, const
             lengths.buffer_length,
             mapped.scale,
             type == SQL_NUMERIC ? catalog_cell(10) : null_cell,
-            nullable ? SQL_NULLABLE : SQL_NULLABLE_UNKNOWN,
+            nullable ? SQL_NULLABLE : SQL_NO_NULLS,
             remarks ? catalog_cell(bq_string(*remarks)) : null_cell,
             null_cell,
             subtype ? SQL_DATETIME : type,
             subtype ? catalog_cell(subtype) : null_cell,
             lengths.octet_length,
             ordinal,
-            nullable ? "YES" : ""};
+            nullable ? "YES" : "NO"};
 }
 
-/// The table, or the column asked for, is not there or not to be seen.
+/// The table is not there, not to be seen, or not named as a table can be.
 bool is_absence(int status) {
     return status == 400 || status == 403 || status == 404;
 }
@@ -98,14 +98,13 @@ SQLRETURN add_columns_to_rows(bq_statement& statement, catalog_rows& rows,
         }
         return SQL_SUCCESS;
     };
-    std::vector<bq_request_param> parameters;
-    if (sets_condition(pattern)) parameters.push_back({"selectedFields", pattern});
+    // The whole schema is read even for one column, whose place in it is part of the answer.
     const rest_path path{"projects",    table.project, "datasets",
                          table.dataset, "tables",      table.table};
 
     const std::size_t earlier = rows.size();
     excused_refusals absent{is_absence};
-    const SQLRETURN result = read_pages(statement, path, parameters, add_fields, &absent);
+    const SQLRETURN result = read_pages(statement, path, {}, add_fields, &absent);
     if (result != SQL_NO_DATA) return result;
     rows.resize(earlier);
     return SQL_SUCCESS;
