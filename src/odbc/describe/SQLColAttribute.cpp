@@ -29,9 +29,13 @@ struct attribute_request {
 std::optional<SQLLEN> odbc2_answer(const bq_statement& statement, const bq_field& record, int field,
                                    bool wide) {
     if (field == SQL_COLUMN_TYPE) {
-        const bool dated =
-            record.type == SQL_DATETIME && statement.connection.odbc_behaviour == SQL_OV_ODBC2;
-        return dated ? datetime_type(record.datetime_interval_code, SQL_OV_ODBC2) : record.type;
+        // The concise type, in the codes of the ODBC version that the connection behaves as.
+        const bool dated = record.type == SQL_DATETIME &&
+                           is_one_of(record.datetime_interval_code,
+                                     {SQL_CODE_DATE, SQL_CODE_TIME, SQL_CODE_TIMESTAMP});
+        return dated ? datetime_type(record.datetime_interval_code,
+                                     statement.connection.odbc_behaviour)
+                     : record.type;
     }
     if (field == SQL_DESC_PRECISION && record.concise_type == SQL_DOUBLE && !wide) {
         return record.display_size;
