@@ -27,12 +27,6 @@ SQLLEN default_length(SQLSMALLINT sql_type) {
     return sized ? default_char_length : 0;
 }
 
-bool needs_column_size(SQLSMALLINT sql_type) {
-    return is_decimal_type(sql_type) ||
-           is_one_of(sql_type,
-                     {SQL_CHAR, SQL_VARCHAR, SQL_WCHAR, SQL_WVARCHAR, SQL_BINARY, SQL_VARBINARY});
-}
-
 SQLRETURN fill_record(const char* name, bq_statement& statement, binding given) {
     const auto size = static_cast<SQLLEN>(given.column_size);
     if (given.c_type == SQL_C_DEFAULT && given.sql_type == SQL_C_DEFAULT) {
@@ -48,7 +42,8 @@ SQLRETURN fill_record(const char* name, bq_statement& statement, binding given) 
         given.capacity == no_buffer_length ? default_length(given.sql_type) : given.capacity;
     if (bq_update_desc_type(statement, record, type_source::concise_type) == SQL_ERROR)
         return SQL_ERROR;
-    if (size == 0 && needs_column_size(given.sql_type)) {
+    // A character or binary value without a column size is as long as it is.
+    if (size == 0 && is_decimal_type(given.sql_type)) {
         return refuse(statement, sqlstate::invalid_precision, "%s: invalid precision value",
                       std::string_view(name).substr(3));
     }

@@ -1,0 +1,32 @@
+#include "support/fixtures.h"
+
+namespace twbq::test {
+namespace {
+
+using Binding = Connected;
+
+TEST_F(Binding, ACharacterOrBinaryParameterNeedsNoColumnSize) {
+    const std::tuple<SQLSMALLINT, SQLSMALLINT, std::string, SQLLEN, const char*> cases[] = {
+        {SQL_C_CHAR, SQL_CHAR, "abc", 3, "abc"},
+        {SQL_C_CHAR, SQL_VARCHAR, "", 0, ""},
+        {SQL_C_WCHAR, SQL_WCHAR, std::string("a\0b\0", 4), 4, "ab"},
+        {SQL_C_WCHAR, SQL_WVARCHAR, "", 0, ""},
+        {SQL_C_WCHAR, SQL_WVARCHAR, "", SQL_NULL_DATA, "NULL"},
+        {SQL_C_BINARY, SQL_BINARY, "\x01\xFF", 2, "01ff"},
+        {SQL_C_BINARY, SQL_VARBINARY, "", 0, ""},
+    };
+    for (auto [c_type, sql_type, value, length, expected] : cases) {
+        EXPECT_EQ(stmt(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, c_type, sql_type, 0, 0,
+                                        value.data(), 0, &length)),
+                  "ok")
+            << sql_type;
+        EXPECT_EQ(stmt.query("SELECT ?"), expected) << sql_type;
+    }
+    SQLLEN length = 2;
+    EXPECT_EQ(stmt(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_NUMERIC, 0, 0,
+                                    ansi("12"), 0, &length)),
+              "error HY104");
+}
+
+}  // namespace
+}  // namespace twbq::test
