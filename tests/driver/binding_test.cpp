@@ -28,5 +28,31 @@ TEST_F(Binding, ACharacterOrBinaryParameterNeedsNoColumnSize) {
               "error HY104");
 }
 
+TEST_F(Binding, ANumericColumnMayBeBoundBeforeItIsDescribed) {
+    SQL_NUMERIC_STRUCT total{};
+    SQLLEN length = 0;
+    const auto first_total = [&] {
+        EXPECT_EQ(stmt(SQLFetch(stmt)), "ok");
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        return std::tuple(total.scale, total.sign, total.val[0], total.val[1], length);
+    };
+    const auto bound = std::tuple<SQLSCHAR, SQLCHAR, SQLCHAR, SQLCHAR, SQLLEN>(
+        2, 1, 1999 & 0xFF, 1999 >> 8, sizeof total);
+
+    ASSERT_EQ(stmt(SQLBindCol(stmt, 1, SQL_C_NUMERIC, &total, sizeof total, &length)), "ok");
+    ASSERT_EQ(stmt.execute("SELECT total FROM orders ORDER BY id"), "ok");
+    EXPECT_EQ(first_total(), bound);
+
+    // A text with markers is not described when it is prepared.
+    SQLFreeStmt(stmt, SQL_UNBIND);
+    total = {};
+    ASSERT_EQ(stmt.prepare("SELECT total FROM orders WHERE id = ?"), "ok");
+    ASSERT_EQ(stmt(SQLBindCol(stmt, 1, SQL_C_NUMERIC, &total, sizeof total, &length)), "ok");
+    SQLINTEGER id = 10;
+    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr);
+    ASSERT_EQ(stmt(SQLExecute(stmt)), "ok");
+    EXPECT_EQ(first_total(), bound);
+}
+
 }  // namespace
 }  // namespace twbq::test

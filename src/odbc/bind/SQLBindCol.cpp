@@ -31,8 +31,12 @@ SQLRETURN bind_column(bq_statement& statement, int column, SQLSMALLINT c_type, S
     record.data_ptr = value;
     record.indicator_ptr = record.octet_length_ptr = indicator;
     record.length = described->length;
-    record.precision = described->precision;
-    record.scale = described->scale;
+    // A numeric buffer needs a precision. Where the column has none, because it is not described
+    // yet or is a date or time, the one that the type rules gave stays, with its scale.
+    if (c_type != SQL_C_NUMERIC || described->precision != 0) {
+        record.precision = described->precision;
+        record.scale = described->scale;
+    }
     record.datetime_interval_precision = described->datetime_interval_precision;
     return bq_perform_consistency_checks(statement, record);
 }
