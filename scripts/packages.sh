@@ -1,22 +1,26 @@
 # Sourced by the other scripts.
 
+is_installed() {
+    [[ $(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null) == installed ]]
+}
+
 # Installs those of the named Debian packages that are missing.
 install_missing() {
-    local package missing=() as_root=()
+    local package missing=() as_root=() new_daemons=()
     for package in "$@"; do
-        [[ $(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) == installed ]] ||
-            missing+=("$package")
+        is_installed "$package" || missing+=("$package")
     done
     ((${#missing[@]})) || return 0
+    for package in "${daemons[@]}"; do
+        is_installed "$package" || new_daemons+=("$package")
+    done
     echo "Installing ${missing[*]}" >&2
     ((EUID == 0)) || as_root=(sudo)
     "${as_root[@]}" apt-get update -qq >&2
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
         apt-get install -qq -y --no-install-recommends "${missing[@]}" >&2
-    for package in "${missing[@]}"; do
-        if [[ " ${services[*]} " == *" $package "* ]]; then
-            put_down "$package" "${as_root[@]}"
-        fi
+    for package in "${new_daemons[@]}"; do
+        if is_installed "$package"; then put_down "$package" "${as_root[@]}"; fi
     done
 }
 
@@ -34,5 +38,6 @@ put_down() {
 build_packages=(g++ cmake ninja-build unixodbc-dev libssl-dev zlib1g-dev libjansson-dev)
 standin_packages=(python3 openssl unixodbc)
 
-# Debian starts and enables these as it installs them, but the tests start their own.
-services=(squid)
+# Debian starts and enables these as it installs them: squid, which the tests start themselves, and
+# cron, which comes with it. Those that an install brings are put down again.
+daemons=(squid cron)
