@@ -72,6 +72,20 @@ constexpr default_c_type default_c_types[] = {
     {SQL_GUID, SQL_C_GUID},
 };
 
+/// What setting an SQL type resets, as ODBC has it; the other types keep the record's sizes.
+struct sql_type_rule {
+    SQLSMALLINT id;
+    std::optional<SQLLEN> length, precision, scale = {};
+};
+
+constexpr sql_type_rule sql_type_rules[] = {
+    {SQL_CHAR, 1, 0},         {SQL_VARCHAR, 1, 0},
+    {SQL_WCHAR, 1, 0},        {SQL_WVARCHAR, 1, 0},
+    {SQL_DECIMAL, {}, 38, 0}, {SQL_NUMERIC, {}, 38, 0},
+    {SQL_FLOAT, {}, 53},      {SQL_TYPE_DATE, {}, 0},
+    {SQL_TYPE_TIME, {}, 0},   {SQL_TYPE_TIMESTAMP, {}, 6},
+};
+
 bool is_datetime_code(SQLLEN code) {
     return code >= SQL_CODE_DATE && code <= SQL_CODE_TIMESTAMP;
 }
@@ -150,6 +164,18 @@ SQLRETURN bq_update_desc_type(bq_handle_header& caller, bq_field& record, type_s
     const c_type_rule* rule = find_rule(record.concise_type);
     if (!rule) return fail(caller, sqlstate::invalid_c_type);
     apply_rule(record, *rule);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN bq_update_sql_type(bq_handle_header& caller, bq_field& record, type_source source) {
+    if (!derive_type_fields(record, source) || !bq_sql_type_check(record.concise_type)) {
+        return fail(caller, sqlstate::inconsistent_descriptor);
+    }
+    if (const sql_type_rule* rule = find_row(sql_type_rules, odbc3_type(record.concise_type))) {
+        record.length = rule->length.value_or(record.length);
+        record.precision = rule->precision.value_or(record.precision);
+        record.scale = rule->scale.value_or(record.scale);
+    }
     return SQL_SUCCESS;
 }
 

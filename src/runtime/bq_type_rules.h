@@ -10,6 +10,10 @@ enum class type_source { concise_type, interval_code, type };
 /// Brings the type fields into agreement and fills in what follows from the C type.
 SQLRETURN bq_update_desc_type(bq_handle_header& caller, bq_field& record, type_source source);
 
+/// The same for a record of an implementation parameter descriptor, whose types are SQL types.
+/// What follows from them is ODBC's defaults; the type names stay those that the service gave.
+SQLRETURN bq_update_sql_type(bq_handle_header& caller, bq_field& record, type_source source);
+
 /// A record that fails is left unbound: after an error the application may well free its buffers.
 SQLRETURN bq_perform_consistency_checks(bq_handle_header& caller, bq_field& record);
 

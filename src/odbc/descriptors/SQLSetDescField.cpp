@@ -105,8 +105,10 @@ SQLRETURN set_record_field(bq_descriptor& descriptor, bq_field& record, int id, 
     }
     if (const number_field* stored = find_row(number_fields, id)) {
         record.*stored->member = number_in(value, field->type);
-        return stored->leads ? bq_update_desc_type(descriptor, record, *stored->leads)
-                             : SQL_SUCCESS;
+        if (!stored->leads) return SQL_SUCCESS;
+        return descriptor.role == descriptor_role::parameters
+                   ? bq_update_sql_type(descriptor, record, *stored->leads)
+                   : bq_update_desc_type(descriptor, record, *stored->leads);
     }
     return descriptor.role == descriptor_role::application
                ? set_application_field(descriptor, record, id, value)

@@ -16,18 +16,16 @@ extern "C" SQLRETURN SQLSetDescRec(SQLHDESC handle, SQLSMALLINT number, SQLSMALL
                 indicator);
         bq_field* record = writable_record("SQLSetDescRec", descriptor, number);
         if (!record) return SQL_ERROR;
-        // On an IPD nothing is stored: the record is only checked as it stands.
-        const bool stores = descriptor.role == descriptor_role::application;
-        if (stores) {
+        // On an IPD nothing is stored and nothing is derived again, so that the description that
+        // the service gave, and that the parameters are sent by, stays whole: it is only checked.
+        if (descriptor.role == descriptor_role::application) {
             unbind(*record);
             record->type = type;
             record->datetime_interval_code = subtype;
-        }
-        if (bq_update_desc_type(descriptor, *record, type_source::type) == SQL_ERROR) {
-            log_msg(descriptor, trace::error, "SQLSetDescRec: failed in bq_update_desc_type");
-            return SQL_ERROR;
-        }
-        if (stores) {
+            if (bq_update_desc_type(descriptor, *record, type_source::type) == SQL_ERROR) {
+                log_msg(descriptor, trace::error, "SQLSetDescRec: failed in bq_update_desc_type");
+                return SQL_ERROR;
+            }
             record->octet_length = length;
             record->precision = precision;
             record->scale = scale;
