@@ -46,7 +46,7 @@ std::optional<std::string> read_from_client(bq_socket& client, steady_clock::tim
         return wait_readable(client, deadline) ? socket_read(client, buffer) : -1;
     });
     std::string line;
-    if (bq_read_line(stream, line)) return line;
+    if (bq_read_line(stream, line, SIZE_MAX)) return line;
     if (stream.failed) return std::nullopt;
     return "";
 }

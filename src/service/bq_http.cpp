@@ -68,8 +68,14 @@ std::optional<bq_response> exchange(bq_handle_header& caller, bq_link& link,
         return std::nullopt;
     }
     auto response = bq_response_read(caller, link.input, request.reply);
-    if (!response) fail_logged(caller, sqlstate::link_failure, "no complete reply from %S", host);
-    return response;
+    if (response) return response;
+    if (link.input.overlong) {
+        fail_logged(caller, sqlstate::link_failure,
+                    "the reply from %S has a header too long to read", host);
+    } else {
+        fail_logged(caller, sqlstate::link_failure, "no complete reply from %S", host);
+    }
+    return std::nullopt;
 }
 
 std::optional<bq_response> exchange_once(bq_handle_header& caller, const bq_request& request,

@@ -85,11 +85,16 @@ link_ptr connect_via_proxy(bq_handle_header& caller, const bq_endpoint& target) 
         // A proxy may close the link after its challenge without saying so, and a moment late.
         const bool reusable = !attempt.reply->closes && is_idle(*link);
         if (reusable) attempt = bq_connect_post(caller, *link, authority, *answer);
-        if (!reusable || !attempt.reply) {
+        if (!reusable || (!attempt.reply && !link->input.overlong)) {
             link = open_proxy(caller, proxy);
             if (!link) return nullptr;
             attempt = bq_connect_post(caller, *link, authority, *answer);
         }
+    }
+    if (!attempt.reply && link->input.overlong) {
+        log_msg(caller, trace::error, "connection to proxy failed");
+        fail(caller, sqlstate::cannot_connect, "Conection to proxy failed: its reply is too long");
+        return nullptr;
     }
     if (!attempt.reply) {
         fail(caller, sqlstate::general, "%s", attempt.problem);

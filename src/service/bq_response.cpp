@@ -9,6 +9,12 @@
 namespace twbq {
 namespace {
 
+// Far more than any honest peer sends before a body, or in an error page, and little enough for
+// the host process to spare. A body of the service may be of any size.
+constexpr std::size_t longest_line = 64 * 1024;
+constexpr std::size_t longest_head = 1024 * 1024;
+constexpr std::size_t longest_error_page = 1024 * 1024;
+
 /// How the body comes.
 struct body_framing {
     std::optional<std::uint64_t> length;
@@ -61,16 +67,20 @@ bool may_trace_value(std::string_view name, reply_kind kind) {
            equals_nocase(name, "Connection") || equals_nocase(name, "Proxy-Authenticate");
 }
 
+/// Reads a status line and its header lines; `size` counts them, over every head of the reply.
 bool read_head(bq_handle_header& caller, bq_stream& stream, reply_kind kind, bq_response& response,
-               body_framing& framing) {
+               body_framing& framing, std::size_t& size) {
     std::string line;
     while (line.empty()) {
-        if (!bq_read_line(stream, line)) return false;
+        if (!bq_read_line(stream, line, longest_line)) return false;
     }
     if (!read_status_line(line, response)) return false;
     log_msg(caller, trace::continuation, "%s", line);
-    while (bq_read_line(stream, line)) {
+    size += line.size();
+    while (bq_read_line(stream, line, longest_line)) {
         if (line.empty()) return true;
+        size += line.size();
+        if (size > longest_head) return refuse_overlong(stream);
         const auto [name, value] = split_once(line, ':');
         log_msg(caller, trace::continuation, "%s",
                 may_trace_value(name, kind) ? std::string_view(line) : name);
@@ -79,32 +89,36 @@ bool read_head(bq_handle_header& caller, bq_stream& stream, reply_kind kind, bq_
     return false;
 }
 
-bool read_chunks(bq_handle_header& caller, bq_stream& stream, std::string& body, bool dump) {
+bool read_chunks(bq_handle_header& caller, bq_stream& stream, std::string& body, bool dump,
+                 std::size_t longest) {
     std::string line;
     for (;;) {
-        if (!bq_read_line(stream, line)) return false;
+        if (!bq_read_line(stream, line, longest_line)) return false;
         const std::string_view digits = trim(split_once(line, ';').first);
         const auto size = whole_number(digits, 16);
         if (!size) return false;
         log_msg(caller, trace::detail, "CHUNK: %s", digits);
         if (*size == 0) break;
+        if (*size > longest - body.size()) return refuse_overlong(stream);
         if (!bq_read_bytes(stream, *size, body)) return false;
-        if (!bq_read_line(stream, line) || !line.empty()) return false;
+        if (!bq_read_line(stream, line, longest_line) || !line.empty()) return false;
         if (dump) {
             log_pkt(caller, std::string_view(body).substr(body.size() - *size),
                     "Respose Body Chunk (%d)", *size);
         }
     }
     while (!line.empty()) {  // Trailer fields, up to the empty line.
-        if (!bq_read_line(stream, line)) return false;
+        if (!bq_read_line(stream, line, longest_line)) return false;
     }
     log_msg(caller, trace::detail, "Total Data: %d", body.size());
     return true;
 }
 
+/// Reads a body of at most `longest` bytes.
 bool read_body(bq_handle_header& caller, bq_stream& stream, const body_framing& framing,
-               bq_response& response, bool dump) {
-    if (framing.chunked) return read_chunks(caller, stream, response.body, dump);
+               bq_response& response, bool dump, std::size_t longest = SIZE_MAX) {
+    if (framing.chunked) return read_chunks(caller, stream, response.body, dump, longest);
+    if (framing.length > longest) return refuse_overlong(stream);
     const bool filled = bq_read_bytes(stream, framing.length.value_or(SIZE_MAX), response.body);
     if (framing.length ? !filled : stream.failed) return false;
     response.closes |= !framing.length;
@@ -119,10 +133,11 @@ std::optional<bq_response> bq_response_read(bq_handle_header& caller, bq_stream&
     log_msg(caller, trace::detail, "Reading Response");
     bq_response response;
     body_framing framing;
+    std::size_t head_size = 0;
     do {
         response = {};
         framing = {};
-        if (!read_head(caller, stream, kind, response, framing)) return std::nullopt;
+        if (!read_head(caller, stream, kind, response, framing, head_size)) return std::nullopt;
     } while (response.status / 100 == 1);
 
     if (response.status == 204 || response.status == 304) return response;
@@ -130,7 +145,8 @@ std::optional<bq_response> bq_response_read(bq_handle_header& caller, bq_stream&
         if (response.status == http_ok) return response;
         // Nobody needs a proxy's error page: when it has no end, or breaks off, the link is spent.
         response.closes |= (!framing.chunked && !framing.length) ||
-                           !read_body(caller, stream, framing, response, false);
+                           !read_body(caller, stream, framing, response, false, longest_error_page);
+        if (stream.overlong) return std::nullopt;
         return response;
     }
     const bool dump = kind == reply_kind::plain;

@@ -13,19 +13,25 @@ bool has_unread(bq_stream& stream) {
 
 }  // namespace
 
-bool bq_read_line(bq_stream& stream, std::string& line) {
+bool bq_read_line(bq_stream& stream, std::string& line, std::size_t longest) {
     line.clear();
     while (has_unread(stream)) {
         const std::size_t end = stream.unread.find('\n');
+        const bool ended = end != std::string_view::npos;
         line += stream.unread.substr(0, end);
-        if (end == std::string_view::npos) {
-            stream.unread = {};
-            continue;
-        }
-        stream.unread.remove_prefix(end + 1);
-        if (line.ends_with('\r')) line.pop_back();
+        stream.unread = ended ? stream.unread.substr(end + 1) : std::string_view();
+        // A CR at the end, so far, may belong to the line's ending.
+        const bool cr = line.ends_with('\r');
+        if (line.size() - cr > longest) return refuse_overlong(stream);
+        if (!ended) continue;
+        if (cr) line.pop_back();
         return true;
     }
+    return false;
+}
+
+bool refuse_overlong(bq_stream& stream) {
+    stream.overlong = true;
     return false;
 }
 

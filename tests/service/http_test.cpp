@@ -13,13 +13,13 @@ using namespace std::string_literals;
 
 struct Http : WithRecords {
     /// The status and body of the first reply, then whatever was left unread.
-    std::string read(std::string_view wire) {
+    std::string read(std::string_view wire, reply_kind kind = reply_kind::plain) {
         bq_stream stream([&](std::span<char> buffer) {
             const std::size_t count = wire.copy(buffer.data(), 3);
             wire.remove_prefix(count);
             return static_cast<std::ptrdiff_t>(count);
         });
-        const auto response = bq_response_read(statement, stream, reply_kind::plain);
+        const auto response = bq_response_read(statement, stream, kind);
         if (!response) return "broken";
         std::string text = std::to_string(response->status) + (response->closes ? " close " : " ") +
                            response->body;
@@ -59,6 +59,41 @@ TEST_F(Http, ReadsAReplyToItsEndAndNoFurther) {
     };
     for (const auto& [wire, expected] : cases)
         EXPECT_EQ(read(wire), expected) << wire.substr(0, 200);
+}
+
+TEST_F(Http, ReadsNoFurtherThanAHeadOrAProxysErrorPageMayGo) {
+    const std::string ok = "HTTP/1.1 200 OK\r\n", chunked = "Transfer-Encoding: chunked\r\n\r\n";
+    const std::string refused = "HTTP/1.1 407 Proxy Authentication Required\r\n";
+    const std::string line = "X: " + std::string(65533, 'x');  // As long as a line may be.
+    const std::string header = "X: " + std::string(60000, 'x') + "\r\n", page(1 << 20, 'p');
+    std::string head = ok, interim_heads;
+    for (int i = 0; i < 18; ++i) {
+        head += header;
+        interim_heads += "HTTP/1.1 100 Continue\r\n" + header + "\r\n";
+    }
+    const std::tuple<reply_kind, std::string, std::string> cases[] = {
+        {reply_kind::plain, ok + line + "\r\nContent-Length: 0\r\n\r\n", "200 |"},
+        {reply_kind::plain, ok + line + "\nContent-Length: 0\r\n\r\n", "200 |"},
+        {reply_kind::plain, ok + line + "x\r\nContent-Length: 0\r\n\r\n", "broken"},
+        {reply_kind::plain, ok + line + "x\nContent-Length: 0\r\n\r\n", "broken"},
+        {reply_kind::plain, "HTTP/1.1 200 " + line + "\r\n\r\n", "broken"},
+        {reply_kind::tunnel, refused + line + std::string(1 << 20, 'x'), "broken"},
+        {reply_kind::plain, head + "Content-Length: 0\r\n\r\n", "broken"},
+        {reply_kind::plain, interim_heads + ok + "Content-Length: 0\r\n\r\n", "broken"},
+        {reply_kind::tunnel, refused + "Content-Length: 1048576\r\n\r\n" + page,
+         "407 " + page + "|"},
+        {reply_kind::tunnel, refused + "Content-Length: 1048577\r\n\r\n" + page + "p", "broken"},
+        {reply_kind::tunnel, refused + chunked + "100000\r\n" + page + "\r\n1\r\np\r\n0\r\n\r\n",
+         "broken"},
+        {reply_kind::plain, ok + chunked + "100000\r\n" + page + "\r\n1\r\np\r\n0\r\n\r\n",
+         "200 " + page + "p|"},
+        {reply_kind::plain, ok + "Content-Length: 1048577\r\n\r\n" + page + "p",
+         "200 " + page + "p|"},
+    };
+    for (const auto& [kind, wire, expected] : cases) {
+        const std::string result = read(wire, kind);
+        EXPECT_TRUE(result == expected) << wire.substr(0, 60) << " gives " << result.substr(0, 60);
+    }
 }
 
 // SIGPIPE would end this program. A socket pair raises it at the first write; TCP only at a later

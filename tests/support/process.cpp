@@ -85,6 +85,21 @@ void write_file(const std::filesystem::path& path, const std::string& content) {
     std::ofstream(path) << content;
 }
 
+std::size_t peak_memory_growth(const std::function<void()>& work) {
+    const auto peak = [] {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("VmHWM:")) return std::stoul(line.substr(6)) * 1024;
+        }
+        throw std::runtime_error("no VmHWM in /proc/self/status");
+    };
+    require(static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5" << std::flush),
+            "reset the peak of resident memory");
+    const std::size_t before = peak();
+    work();
+    return peak() - before;
+}
+
 int connect_to_port(int port) {
     const int link = socket(AF_INET, SOCK_STREAM, 0);
     const sockaddr_in address = loopback(port);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ const std::filesystem::path& scratch_directory();
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& content);
+
+/// How far the peak of this process's resident memory rises while `work` runs, in bytes.
+std::size_t peak_memory_growth(const std::function<void()>& work);
 
 /// A socket connected to a loopback port, or -1.
 int connect_to_port(int port);

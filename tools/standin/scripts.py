@@ -13,6 +13,7 @@ SCRIPT_SHAPE = {
     "reply": {"status": at_least(100), "json": lambda _: True, "body": str, "headers": dict},
     "raw": str,
     "fault": ("cut_before", "cut_headers", "cut_body", "bad_gzip", "close_after"),
+    "flood": ("status_line", "header_line", "challenges", "error_page"),
     "delay_ms": at_least(0),
 }
 
@@ -30,6 +31,7 @@ class Script:
         self.reply = _reply(without_nulls(members["reply"])) if "reply" in members else None
         self.raw = members["raw"].encode("latin-1") if "raw" in members else None
         self.fault = members.get("fault")
+        self.flood = members.get("flood")
         self.delay = members.get("delay_ms", 0) / 1000
 
     def matches(self, request):

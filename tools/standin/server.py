@@ -51,6 +51,9 @@ class Server:
             if script.raw is not None:
                 stream.send(script.raw)
                 break
+            if script.flood:
+                _flood(stream, script.flood)
+                break
             reply = script.reply or answer(request)
             head, body, closing = _encode(request, reply, self._service.options, script.fault)
             if script.fault == "close_after":
@@ -73,6 +76,25 @@ def _next_request(reader, stream):
         headers = reply.headers | {"Content-Length": len(reply.body), "Connection": "close"}
         stream.send(wire.encode_head(reply.status, headers) + reply.body)
         return None
+
+
+_FLOOD_BYTES = 100_000_000  # Gone in seconds on loopback, and far past what any reader should take.
+_FLOODS = {
+    "status_line": (b"HTTP/1.1 200 ", b"x" * 65536),
+    "header_line": (b"HTTP/1.1 200 OK\r\nX-Flood: ", b"x" * 65536),
+    "challenges": (b"HTTP/1.1 407 Proxy Authentication Required\r\n",
+                   b'Proxy-Authenticate: Basic realm="flood"\r\n' * 1600),
+    "error_page": (b"HTTP/1.1 502 Bad Gateway\r\nTransfer-Encoding: chunked\r\n\r\n",
+                   b"10000\r\n" + b"x" * 65536 + b"\r\n"),
+}
+
+
+def _flood(stream, kind):
+    """Sends a reply whose head or error page goes on until _FLOOD_BYTES or the client leaves."""
+    start, piece = _FLOODS[kind]
+    stream.send(start)
+    for _ in range(_FLOOD_BYTES // len(piece)):
+        stream.send(piece)
 
 
 def _opens_tunnel(request, reply):
