@@ -53,19 +53,12 @@ struct Parameters : Connected {
         EXPECT_EQ(stmt(SQLParamData(stmt, &token)), "need data");
         for (const std::string& piece : pieces)
             EXPECT_EQ(stmt(SQLPutData(stmt, ansi(piece), std::ssize(piece))), "ok");
-        return failure(SQLParamData(stmt, &token));
-    }
-
-    /// The outcome without the 07009 that a statement that cannot be described leaves behind.
-    std::string failure(SQLRETURN result) const {
-        std::string text = stmt(result);
-        if (const auto at = text.find(" 07009"); at != text.npos) text.erase(at, 6);
-        return text;
+        return stmt(SQLParamData(stmt, &token));
     }
 
     std::string run(const char* sql) {
         SQLFreeStmt(stmt, SQL_CLOSE);
-        return failure(SQLExecDirect(stmt, ansi(sql), SQL_NTS));
+        return stmt(SQLExecDirect(stmt, ansi(sql), SQL_NTS));
     }
 
     std::string described(SQLUSMALLINT index) {
@@ -289,7 +282,7 @@ TEST_F(Parameters, ArriveInPiecesAsTheyWouldBeBound) {
             EXPECT_EQ(stmt(SQLPutData(stmt, ansi(first), SQL_NTS)), "ok");
         }
         EXPECT_EQ(stmt(SQLPutData(stmt, nullptr, 0)), "ok");
-        EXPECT_EQ(sent_parameter(failure(SQLParamData(stmt, &token))), "STRING \"" + first + '"');
+        EXPECT_EQ(sent_parameter(stmt(SQLParamData(stmt, &token))), "STRING \"" + first + '"');
     }
 }
 
