@@ -1,6 +1,9 @@
 // An input is a line of switches, then either reply documents, one page a line, or the text of one
 // cell. That text is tried under every column type, which mutating a document would seldom do.
 
+#include <cmath>
+#include <cstdlib>
+
 #include "harness.h"
 #include "query/results/bq_cell.h"
 #include "query/results/bq_data.h"
@@ -87,11 +90,10 @@ void check_texts(const cell_place& cell, std::size_t size) {
     if (is_binary_type(type)) {
         REQUIRE(narrow ? bytes && narrow->size() == 2 * bytes->size() : !bytes);
     } else if (narrow) {
-        // "MaxStringLen" counts bytes for the one and units for the other.
+        // Both forms keep the same characters, however "MaxStringLen" cuts them.
         const std::u16string units = to_utf16(*narrow);
         const std::string_view image(reinterpret_cast<const char*>(units.data()), 2 * units.size());
-        const bool capped = cell.statement.connection.settings.max_string_len > 0;
-        REQUIRE(wide && (capped ? wide->starts_with(image) : *wide == image));
+        REQUIRE(wide && *wide == image);
     }
 
     // An application may change the C type between pieces, and offer any room at all.
@@ -118,7 +120,19 @@ void check_integer(const cell_place& cell, SQLLEN c_type, std::optional<std::int
     REQUIRE(fits ? value && std::cmp_equal(*value, *widest) : !value);
 }
 
+/// The text of a double reads back as the very same double.
+void check_real_text(const cell_place& cell) {
+    const auto text = read_whole(cell, SQL_C_CHAR);
+    const auto value = read_exactly<double>(cell, SQL_C_DOUBLE);
+    REQUIRE(text.has_value() == value.has_value());
+    if (!value) return;
+    const double again = std::strtod(text->c_str(), nullptr);
+    REQUIRE(std::isnan(*value) ? std::isnan(again)
+                               : again == *value && std::signbit(again) == std::signbit(*value));
+}
+
 void check_scalars(const cell_place& cell) {
+    if (cell.record.mapped_type == SQL_DOUBLE) check_real_text(cell);
     const auto widest = read_exactly<std::int64_t>(cell, SQL_C_SBIGINT);
     check_integer<std::uint64_t>(cell, SQL_C_UBIGINT, widest);
     check_integer<std::uint32_t>(cell, SQL_C_ULONG, widest);
