@@ -37,7 +37,7 @@ using converter = json_ptr (*)(const param_data&);
 
 json_ptr convert(bq_statement& statement, converter get, std::string_view bytes,
                  SQLSMALLINT c_type = SQL_C_CHAR) {
-    json_ptr value = get({statement, 1, c_type, bytes, 0, false});
+    json_ptr value = get({statement, 1, c_type, c_type, bytes, 0, false});
     REQUIRE((value != nullptr) != take_records(statement));
     return value;
 }
@@ -56,7 +56,8 @@ void check_converters(bq_statement& statement, std::string_view text) {
         REQUIRE(value ? json_equal(value.get(), from_wide.get()) : !from_wide);
     }
     if (const json_ptr bytes = convert(statement, get_binary_from_param, text)) {
-        REQUIRE(text.find_first_not_of("0123456789abcdefABCDEFxX") == text.npos);
+        const std::string_view digits = text.substr(0, text.find('\0'));
+        REQUIRE(digits.find_first_not_of("0123456789abcdefABCDEFxX") == digits.npos);
     }
 }
 
