@@ -122,5 +122,22 @@ TEST_F(Cursor, ScrollOptionsTakeOnlyTheCursorThereIs) {
     EXPECT_EQ(cursor_of(old), forward_only);
 }
 
+TEST_F(Cursor, TheDriversInformationPromisesNoOtherCursor) {
+    const std::pair<SQLUSMALLINT, SQLUINTEGER> answers[] = {
+        {SQL_ASYNC_MODE, SQL_AM_NONE},
+        {SQL_MAX_ASYNC_CONCURRENT_STATEMENTS, 0},
+        {SQL_SCROLL_OPTIONS, SQL_SO_FORWARD_ONLY},
+        {SQL_SCROLL_CONCURRENCY, 0},
+        {SQL_STATIC_CURSOR_ATTRIBUTES1, 0},
+        {SQL_KEYSET_CURSOR_ATTRIBUTES1, 0},
+        {SQL_DYNAMIC_CURSOR_ATTRIBUTES1, 0},
+    };
+    for (const auto& [type, expected] : answers) {
+        SQLUINTEGER answer = 99;
+        EXPECT_EQ(db(SQLGetInfo(db, type, &answer, sizeof answer, nullptr)), "ok") << type;
+        EXPECT_EQ(answer, expected) << type;
+    }
+}
+
 }  // namespace
 }  // namespace twbq::test

@@ -104,7 +104,7 @@ constexpr info<SQLINTEGER> integers[] = {
     {SQL_INSERT_STATEMENT, SQL_IS_INSERT_LITERALS | SQL_IS_INSERT_SEARCHED},
     {1199, 2},
     {8196, 2},
-    {SQL_ASYNC_MODE, SQL_AM_STATEMENT},
+    {SQL_ASYNC_MODE, SQL_AM_NONE},
 };
 
 /// The answer 0 says that there is no limit, or that the driver has no such feature.
