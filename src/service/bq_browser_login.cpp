@@ -6,6 +6,7 @@
 #include "runtime/bq_json.h"
 #include "service/bq_crypto.h"
 #include "service/bq_grant.h"
+#include "service/bq_listener.h"
 
 namespace twbq {
 namespace {
@@ -24,6 +25,9 @@ constexpr const char* no_code = "Failed to get code from web browser";
 constexpr std::string_view closing_page =
     "<html><title>Tarnwick BigQuery ODBC Auth</title><body><h2>OAuth done. Close "
     "browser</h2></body></html>";
+constexpr std::string_view refusal_page =
+    "<html><title>Tarnwick BigQuery ODBC Auth</title><body><h2>This is not the answer that the "
+    "login waits for</h2></body></html>";
 
 bq_string redirect_uri() {
     return bq_wprintf("http://%s:%d", loopback_host, loopback_port);
@@ -40,19 +44,9 @@ void print_invitation(const oauth_client& client, std::string_view state, login_
     std::fflush(stdout);
 }
 
-/// The request line; nothing when the link broke or stayed silent.
-std::optional<std::string> read_from_client(bq_socket& client, steady_clock::time_point deadline) {
-    bq_stream stream([&](std::span<char> buffer) {
-        return wait_readable(client, deadline) ? socket_read(client, buffer) : -1;
-    });
-    std::string line;
-    if (bq_read_line(stream, line, SIZE_MAX)) return line;
-    if (stream.failed) return std::nullopt;
-    return "";
-}
-
-/// A redirect without the state that was sent is not the answer to this login.
-std::string code_of(std::string_view request_line, std::string_view state) {
+/// The redirect's code, empty when it has none; nothing when the request does not carry the state
+/// that was sent, and so is not the answer to this login.
+std::optional<std::string> code_of(std::string_view request_line, std::string_view state) {
     std::string code;
     bool expected = false;
     std::string_view query = split_once(split_once(request_line, '?').second, ' ').first;
@@ -63,22 +57,33 @@ std::string code_of(std::string_view request_line, std::string_view state) {
         if (name == "state") expected = from_rfc3986(value) == state;
         query = rest;
     }
-    return expected ? code : "";
+    if (!expected) return std::nullopt;
+    return code;
 }
 
-/// Gives what went wrong, or null with the redirect's code in `code`.
-const char* listen_for_response(const bq_socket& listener, std::string_view state,
-                                std::string& code) {
-    const auto deadline = steady_clock::now() + browser_patience;
-    if (!wait_readable(listener, deadline)) return browser_timed_out;
-    bq_socket client = accept_client(listener);
-    const auto line = client ? read_from_client(client, deadline) : std::nullopt;
-    if (!line) return steady_clock::now() >= deadline ? browser_timed_out : listener_failed;
-    socket_send(client, bq_wprintf("HTTP/1.0 200 OK\r\nContent-Length: %d\r\nConnection: close\r\n"
+void answer(const bq_socket& client, std::string_view status, std::string_view page) {
+    socket_send(client, bq_wprintf("HTTP/1.0 %s\r\nContent-Length: %d\r\nConnection: close\r\n"
                                    "Content-Type: text/html\r\n\r\n%s",
-                                   closing_page.size(), closing_page));
-    code = code_of(*line, state);
-    return code.empty() ? no_code : nullptr;
+                                   status, page.size(), page));
+}
+
+/// Waits for the request that carries `state`, answering any other one with a refusal. Gives what
+/// went wrong, or null with the redirect's code in `code`.
+const char* listen_for_response(bq_listener& listener, std::string_view state, std::string& code) {
+    const auto deadline = steady_clock::now() + browser_patience;
+    for (;;) {
+        const bq_visit visit = next_visit(listener, deadline);
+        if (visit.outcome == visit_wait::timed_out) return browser_timed_out;
+        if (visit.outcome == visit_wait::failed) return listener_failed;
+        const auto found = code_of(visit.line, state);
+        if (!found) {
+            answer(visit.client, "400 Bad Request", refusal_page);
+            continue;
+        }
+        answer(visit.client, "200 OK", closing_page);
+        code = *found;
+        return code.empty() ? no_code : nullptr;
+    }
 }
 
 bq_string redeem(bq_handle_header& caller, const oauth_client& client, const std::string& code,
@@ -106,16 +111,23 @@ bq_string redeem(bq_handle_header& caller, const oauth_client& client, const std
 login_outcome bq_browser_login(bq_handle_header& caller, login_purpose purpose) {
     const auto client = find_oauth_client(caller);
     if (!client) return {};
+    const error_description& failure =
+        purpose == login_purpose::setup_tool ? sqlstate::cannot_connect : sqlstate::general;
     // Listen before inviting: a quick browser must not find the port closed.
-    const bq_socket listener = listen_to_socket({loopback_host, loopback_port});
-    if (!listener) return {"", listener_failed};
+    bq_listener listener = listen_to_socket(loopback_host, loopback_port);
+    if (!listener.taken.empty()) {
+        fail_logged(caller, failure,
+                    "Port %d is taken on %s, so the browser's answer could go astray",
+                    loopback_port, listener.taken);
+        return {};
+    }
+    if (listener.sockets.empty()) return {"", listener_failed};
     const std::string state = random_hex();
     print_invitation(*client, state, purpose);
 
     std::string code;
     if (const char* problem = listen_for_response(listener, state, code)) return {"", problem};
-    const bool for_tool = purpose == login_purpose::setup_tool;
-    return {redeem(caller, *client, code, for_tool ? sqlstate::cannot_connect : sqlstate::general)};
+    return {redeem(caller, *client, code, failure)};
 }
 
 }  // namespace twbq

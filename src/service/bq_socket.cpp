@@ -84,21 +84,6 @@ bq_socket connect_to_socket_no_ssl(bq_handle_header& caller, const bq_endpoint& 
     return socket;
 }
 
-bq_socket listen_to_socket(const bq_endpoint& address) {
-    const address_list local = resolve(address);
-    bq_socket socket = new_socket();
-    if (!local || !socket) return bq_socket();
-    switch_on(socket, SOL_SOCKET, SO_REUSEADDR);
-    if (bind(socket.get(), local->ai_addr, local->ai_addrlen) != 0) return bq_socket();
-    if (listen(socket.get(), 5) != 0) return bq_socket();
-    return socket;
-}
-
-bq_socket accept_client(const bq_socket& listener) {
-    return bq_socket(
-        despite_signals([&] { return accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC); }));
-}
-
 bool wait_readable(const bq_socket& socket, std::chrono::steady_clock::time_point deadline) {
     using namespace std::chrono;
     pollfd waiting{socket.get(), POLLIN, 0};

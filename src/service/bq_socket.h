@@ -27,9 +27,6 @@ private:
 /// Gives no socket after posting 08001.
 bq_socket connect_to_socket_no_ssl(bq_handle_header& caller, const bq_endpoint& peer);
 
-bq_socket listen_to_socket(const bq_endpoint& address);
-bq_socket accept_client(const bq_socket& listener);
-
 /// Whether a read or an accept would not block, waiting until `deadline` at the most.
 bool wait_readable(const bq_socket& socket, std::chrono::steady_clock::time_point deadline);
 

@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <netdb.h>
 #include <sys/socket.h>
 
 #include <cstring>
@@ -16,10 +17,12 @@ struct Login : testing::Test {
     Login() { setenv("SSL_CERT_FILE", service["ca_file"].c_str(), 1); }
 
     /// Runs `login` while playing the user: opens the address that it prints, and delivers the
-    /// redirect after `tamper` has had its way with it.
+    /// redirect that `before` gives back after doing what it will on the login's port.
     template <class Call>
     auto with_browser(
-        Call login, void (*tamper)(std::string&) = [](std::string&) {}) {
+        Call login, const std::function<std::string(std::string)>& before = [](std::string target) {
+            return target;
+        }) {
         int output[2];
         std::fflush(stdout);
         const int terminal = dup(STDOUT_FILENO);
@@ -33,17 +36,23 @@ struct Login : testing::Test {
 
         const std::size_t start = invitation.find("https://");
         const std::string url = invitation.substr(start, invitation.size() - start - 2);
-        std::string target =
-            service.command("authorize", "'url': '" + url + "'")["redirect"].text();
-        tamper(target);
-        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
-        const int link = connect_to_port(8095);
-        char page[512] = "";
-        send(link, request.data(), request.size(), 0);
-        recv(link, page, sizeof page - 1, MSG_WAITALL);
-        close(link);
-        EXPECT_THAT(page, HasSubstr("OAuth done. Close browser"));
+        const std::string target =
+            before(service.command("authorize", "'url': '" + url + "'")["redirect"].text());
+        EXPECT_THAT(visit(target), HasSubstr("OAuth done. Close browser"));
         return result.get();
+    }
+
+    /// Asks the login's port for `target`, and gives the reply.
+    static std::string visit(const std::string& target) {
+        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
+        const int link = connect_to_port(login_port);
+        send(link, request.data(), request.size(), MSG_NOSIGNAL);
+        std::string reply;
+        char piece[512];
+        for (ssize_t count; (count = recv(link, piece, sizeof piece, 0)) > 0;)
+            reply.append(piece, static_cast<std::size_t>(count));
+        close(link);
+        return reply;
     }
 
     /// Calls an entry point of the setup tool, and gives its result and message.
@@ -56,6 +65,7 @@ struct Login : testing::Test {
         return std::to_string(result) + " " + message.data();
     }
 
+    static constexpr int login_port = 8095;
     stand_in service{443};
     connection db;
     std::string invitation;
@@ -69,7 +79,7 @@ TEST_F(Login, WithoutAProxyTheSystemsTrustStoreDecides) {
     EXPECT_THAT(db.open(keys), HasSubstr("08001"));
 }
 
-TEST_F(Login, TheBrowserLoginTakesOnlyItsOwnRedirect) {
+TEST_F(Login, TheBrowserLoginAnswersOnlyTheBrowser) {
     const std::string log = scratch_directory() / "login.log";
     const std::string dsn =
         add_data_source("Logging=yes;LogFile=" + log + ";Consumer_Key=" + service["client_id"] +
@@ -77,15 +87,36 @@ TEST_F(Login, TheBrowserLoginTakesOnlyItsOwnRedirect) {
     const auto connect = [&] {
         return db(SQLConnect(db, ansi(dsn), SQL_NTS, nullptr, 0, nullptr, 0));
     };
-    EXPECT_EQ(
-        with_browser(connect,
-                     [](std::string& target) { target.insert(target.find("state=") + 6, "0"); }),
-        "error HY000");
+    // With the login's state, a redirect is the browser's answer, even one without a code.
+    const auto without_code = [](std::string target) {
+        return target.replace(target.find("code="), 5, "node=");
+    };
+    EXPECT_EQ(with_browser(connect, without_code), "error HY000");
     EXPECT_THAT(db.message(), HasSubstr("Failed to get code from web browser"));
     EXPECT_EQ(service.requests(token_call).size(), 0u);
 
+    // Without it, a request is someone else's, and neither stops nor holds up the login.
     const std::string first = invitation;
-    ASSERT_EQ(with_browser(connect), "info 01000 01000") << db.message();
+    int silent = -1;
+    std::size_t growth = 0;
+    const auto others_first = [&](std::string target) {
+        silent = connect_to_port(login_port);
+        growth = peak_memory_growth([] {
+            const int link = connect_to_port(login_port);
+            const std::string piece(1 << 16, 'x');
+            for (int sent = 0; sent < 1600; ++sent) {  // 100 MB without a line end.
+                if (send(link, piece.data(), piece.size(), MSG_NOSIGNAL) < 0) break;
+            }
+            close(link);
+        });
+        std::string forged = target;
+        EXPECT_THAT(visit(forged.insert(forged.find("state=") + 6, "0")),
+                    testing::StartsWith("HTTP/1.0 400 "));
+        return target;
+    };
+    ASSERT_EQ(with_browser(connect, others_first), "info 01000 01000") << db.message();
+    close(silent);
+    EXPECT_LT(growth, 20u << 20);
     EXPECT_THAT(invitation,
                 testing::StartsWith("\nConnect a web browser to: https://accounts.google.com/"));
     EXPECT_NE(invitation, first);
@@ -93,6 +124,23 @@ TEST_F(Login, TheBrowserLoginTakesOnlyItsOwnRedirect) {
     const std::string trace = read_trace(log);
     ASSERT_THAT(trace, HasSubstr("grant_type=authorization_code"));
     expect_no_secret(trace, service);
+}
+
+TEST_F(Login, DoesNotStartWhileAnotherProgramHoldsItsPort) {
+    const std::string dsn = add_data_source("Consumer_Key=" + service["client_id"] +
+                                            ";Consumer_Secret=" + service["client_secret"]);
+    for (const char* address : {"::1", "127.0.0.1"}) {
+        addrinfo* found = nullptr;
+        ASSERT_EQ(getaddrinfo(address, "8095", nullptr, &found), 0);
+        const int holder = socket(found->ai_family, SOCK_STREAM, 0), on = 1;
+        setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // Past the earlier logins.
+        ASSERT_EQ(bind(holder, found->ai_addr, found->ai_addrlen), 0) << address;
+        freeaddrinfo(found);
+        ASSERT_EQ(listen(holder, 1), 0);
+        EXPECT_EQ(db(SQLConnect(db, ansi(dsn), SQL_NTS, nullptr, 0, nullptr, 0)), "error HY000");
+        EXPECT_THAT(db.message(), HasSubstr("Port 8095 is taken on "s + address));
+        close(holder);
+    }
 }
 
 TEST_F(Login, TheSetupToolTestsItsSettings) {
