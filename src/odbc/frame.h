@@ -47,15 +47,26 @@ SQLRETURN guarded(bq_handle_header* caller, Work&& work) {
 }
 
 /// Runs an entry point's `work`, which begins with its ENTRY line, on the record behind `handle`.
+/// Work that may free the record or hold it alone takes the call's `occupancy` as well.
 template <class Record, class Work>
 SQLRETURN frame(const entry_point& entry, SQLHANDLE handle, Work&& work) {
     Record* const record = handle_as<Record>(handle);
     if (!record) return SQL_INVALID_HANDLE;
+    occupancy inside(*record);
+    if (inside.refusal() == handle_mark::closing) return SQL_INVALID_HANDLE;
+    if (inside.refusal())
+        return guarded(record, [&] { return fail(*record, sqlstate::sequence_error); });
     std::unique_lock lock(record->call_mutex, std::defer_lock);
     if (entry.options.lock) lock.lock();
     if (entry.options.clear) clear_errors(*record);
 
-    const SQLRETURN result = guarded(record, [&] { return work(*record); });
+    const SQLRETURN result = guarded(record, [&] {
+        if constexpr (std::is_invocable_v<Work&, Record&, occupancy&>) {
+            return work(*record, inside);
+        } else {
+            return work(*record);
+        }
+    });
 
     if (entry.options.exit != exit_form::none && traces(*record, trace::exit)) {
         const bool named = entry.options.exit == exit_form::name;
@@ -64,6 +75,18 @@ SQLRETURN frame(const entry_point& entry, SQLHANDLE handle, Work&& work) {
                     {make_format_arg(entry.name), make_format_arg(result)});
     }
     return result;
+}
+
+/// Claims `record` for the running call (see `handle_claim`) and clears its records. While another
+/// call is inside, that call's records stay, and HY010 joins them.
+inline handle_claim claim_alone(bq_handle_header& record, handle_mark mark) {
+    handle_claim claim(record, mark);
+    if (claim) {
+        clear_errors(record);
+    } else {
+        fail(record, sqlstate::sequence_error);
+    }
+    return claim;
 }
 
 }  // namespace twbq

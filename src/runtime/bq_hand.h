@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "runtime/bq_str.h"
@@ -22,6 +25,12 @@ struct bq_diag_record {
     SQLINTEGER column_number;
 };
 
+/// What keeps a new call out of a handle.
+enum class handle_mark : std::uint32_t {
+    closing = 1u << 31,  ///< Being freed: nothing may touch it any more.
+    held = 1u << 30,     ///< Held by one call alone, which frees nothing.
+};
+
 /// What every handle begins with. The application holds its address, so it never moves.
 struct bq_handle_header {
     bq_handle_header(handle_tag tag, bq_handle_header* parent)
@@ -33,6 +42,9 @@ struct bq_handle_header {
 
     /// Held for the whole of an entry point.
     std::mutex call_mutex;
+
+    /// Calls under way on this handle and on the handles that it owns, with a `handle_mark`.
+    std::atomic<std::uint32_t> occupancy = 0;
 
     /// The records have a lock of their own, because SQLCancel posts beside a running call.
     mutable std::mutex diag_mutex;
@@ -49,6 +61,50 @@ Record* handle_as(SQLHANDLE handle) {
     }
     return static_cast<Record*>(header);
 }
+
+/// Counts a call in its handle and in each handle that owns it, for as long as it lives, so that
+/// none of them is freed or held alone meanwhile. The count is taken even where a mark refuses the
+/// call, so that a handle that is only held stays safe to post on.
+class occupancy {
+public:
+    explicit occupancy(bq_handle_header& handle);
+    ~occupancy();
+    occupancy(const occupancy&) = delete;
+    occupancy& operator=(const occupancy&) = delete;
+
+    /// The strongest mark found on the way in, if any.
+    std::optional<handle_mark> refusal() const { return refused; }
+
+    /// For a call that has freed its handle: only the owners are left, and the handle is not
+    /// touched again.
+    void forget_handle() { ++first; }
+
+private:
+    static constexpr std::size_t deepest = 4;  // An implicit descriptor, up to its environment.
+    std::array<bq_handle_header*, deepest> chain{};
+    std::size_t first = 0, count = 0;
+    std::optional<handle_mark> refused;
+};
+
+/// Marks a handle for the call that makes the claim, when that call is the only one inside the
+/// handle or any handle that it owns: the test and the mark are one step, so that no call can slip
+/// in between. The mark goes with the claim, unless the handle has been freed.
+class handle_claim {
+public:
+    handle_claim(bq_handle_header& handle, handle_mark mark);
+    handle_claim(handle_claim&& other) noexcept
+        : handle(std::exchange(other.handle, nullptr)), mark(other.mark) {}
+    ~handle_claim();
+    handle_claim& operator=(handle_claim&&) = delete;
+
+    /// False, with nothing marked, while another call is inside.
+    explicit operator bool() const { return handle != nullptr; }
+    void handle_freed() { handle = nullptr; }
+
+private:
+    bq_handle_header* handle;
+    handle_mark mark;
+};
 
 struct bq_environment;
 struct bq_connection;

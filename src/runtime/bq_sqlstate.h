@@ -35,6 +35,7 @@ constexpr row invalid_sql_type{"HY004", "Invalid SQL data type"};
 constexpr row not_prepared{"HY007", "Associated statement is not prepared"};
 constexpr row canceled{"HY008", "Operation canceled"};
 constexpr row null_pointer{"HY009", "Invalid use of null pointer"};
+constexpr row sequence_error{"HY010", "Function sequence error"};
 constexpr row invalid_now{"HY011", "Operation invalid at this time"};
 constexpr row cannot_modify_ird{"HY016", "Cannot modify an implementation row descriptor"};
 constexpr row implicit_descriptor{"HY017",

@@ -1,7 +1,7 @@
 #include <list>
 #include <thread>
 
-#include "support/fixtures.h"
+#include "support/running.h"
 
 // Without the driver manager, whose own locks would hide a race in the driver, and which takes a
 // cancel between two fetches for a close.
@@ -71,6 +71,23 @@ TEST_P(Threads, RunStatementsWhileAnotherCancels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Connections, Threads, testing::Values(1, 4));
+
+TEST_F(Running, NoHandleIsFreedOrResetUnderACall) {
+    std::jthread fetcher = fetch_slowly();
+    const statement idle(db);
+    // The running call's records stay, so each refusal adds to them.
+    EXPECT_EQ(stmt(SQLFreeHandle(SQL_HANDLE_STMT, stmt)), "error HY010");
+    EXPECT_EQ(stmt(SQLFreeStmt(stmt, SQL_DROP)), "error HY010 HY010");
+    EXPECT_EQ(db(SQLDisconnect(db)), "error HY010");
+    EXPECT_EQ(db(SQLFreeHandle(SQL_HANDLE_DBC, db)), "error HY010 HY010");
+    EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_ENV, db.environment), SQL_ERROR);
+    // Only the busy statement is held back.
+    EXPECT_EQ(idle.query("SELECT 7"), "7");
+    fetcher.join();
+
+    EXPECT_EQ(stmt.fetch_all(), "3");
+    EXPECT_EQ(db(SQLDisconnect(db)), "ok");
+}
 
 }  // namespace
 }  // namespace twbq::test

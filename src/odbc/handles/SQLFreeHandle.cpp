@@ -1,45 +1,49 @@
 #include "odbc/handles/release_frame.h"
-#include "query/bq_execute.h"
 
 namespace twbq {
 namespace {
 
-SQLRETURN release(bq_environment& environment) {
+void release(bq_environment& environment) {
     const std::unique_ptr<bq_environment> owner(&environment);
-    return SQL_SUCCESS;
 }
 
-SQLRETURN release(bq_connection& connection) {
+void release(bq_connection& connection) {
     release_connection(connection);
-    return SQL_SUCCESS;
 }
 
-SQLRETURN release(bq_statement& statement) {
-    bq_close_stmt(statement, true);
-    release_statement(statement);
-    return SQL_SUCCESS;
+void release(bq_statement& statement) {
+    drop_statement(statement);
 }
 
-SQLRETURN release(bq_descriptor& descriptor) {
-    if (descriptor.implicit) return fail(descriptor, sqlstate::implicit_descriptor);
+void release(bq_descriptor& descriptor) {
     release_descriptor(descriptor);
-    return SQL_SUCCESS;
 }
 
 template <class Record>
-SQLRETURN release_as(bq_handle_header& handle) {
-    if (auto* record = handle_as<Record>(&handle)) return release(*record);
-    log_msg(handle, trace::error, "SQLFreeHandle: invalid handle");
-    return SQL_INVALID_HANDLE;
+SQLRETURN release_as(bq_handle_header& handle, bool& released) {
+    auto* record = handle_as<Record>(&handle);
+    if (!record) {
+        clear_errors(handle);
+        log_msg(handle, trace::error, "SQLFreeHandle: invalid handle");
+        return SQL_INVALID_HANDLE;
+    }
+    if constexpr (std::is_same_v<Record, bq_descriptor>) {
+        if (record->implicit) {
+            clear_errors(handle);
+            return fail(handle, sqlstate::implicit_descriptor);
+        }
+    }
+    return free_alone(*record, released, [](Record& doomed) { release(doomed); });
 }
 
-SQLRETURN release_by_type(SQLSMALLINT type, bq_handle_header& handle) {
+SQLRETURN release_by_type(SQLSMALLINT type, bq_handle_header& handle, bool& released) {
     switch (type) {
-        case SQL_HANDLE_ENV: return release_as<bq_environment>(handle);
-        case SQL_HANDLE_DBC: return release_as<bq_connection>(handle);
-        case SQL_HANDLE_STMT: return release_as<bq_statement>(handle);
-        case SQL_HANDLE_DESC: return release_as<bq_descriptor>(handle);
+        case SQL_HANDLE_ENV: return release_as<bq_environment>(handle, released);
+        case SQL_HANDLE_DBC: return release_as<bq_connection>(handle, released);
+        case SQL_HANDLE_STMT: return release_as<bq_statement>(handle, released);
+        case SQL_HANDLE_DESC: return release_as<bq_descriptor>(handle, released);
         default:
+            clear_errors(handle);
             log_msg(handle, trace::error, "SQLFreeHandle: unexpeceted handle type %d", type);
             return SQL_ERROR;
     }
@@ -54,9 +58,7 @@ SQLRETURN __InternalSQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
         "SQLFreeHandle", handle, [&](auto& record, bool& released) {
             log_msg(record, trace::entry, "SQLFreeHandle: input_handle=%p, handle type=%d", handle,
                     type);
-            const SQLRETURN result = release_by_type(type, record);
-            released = result == SQL_SUCCESS;
-            return result;
+            return release_by_type(type, record, released);
         });
 }
 

@@ -1,5 +1,4 @@
 #include "odbc/handles/release_frame.h"
-#include "query/bq_execute.h"
 
 namespace twbq {
 namespace {
@@ -14,10 +13,6 @@ SQLRETURN free_statement(bq_statement& statement, SQLUSMALLINT option) {
         case SQL_CLOSE: bq_close_stmt(statement, false); break;
         case SQL_UNBIND: unbind_all(*statement.ard); break;
         case SQL_RESET_PARAMS: unbind_all(*statement.apd); break;
-        case SQL_DROP:
-            bq_close_stmt(statement, true);
-            release_statement(statement);
-            break;
         default:
             log_msg(statement, trace::error, "SQLFreeStmt: unexpected option=%d", option);
             return fail(statement, sqlstate::general,
@@ -29,12 +24,16 @@ SQLRETURN free_statement(bq_statement& statement, SQLUSMALLINT option) {
 }  // namespace
 
 extern "C" SQLRETURN SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option) {
-    return release_frame<bq_statement>(__func__, handle, [&](auto& statement, bool& released) {
-        log_msg(statement, trace::entry, "SQLFreeStmt: statement_handle=%p, option=%d", handle,
-                option);
-        released = option == SQL_DROP;
-        return free_statement(statement, option);
-    });
+    return release_frame<bq_statement>(
+        __func__, handle, [&](auto& statement, bool& released) -> SQLRETURN {
+            log_msg(statement, trace::entry, "SQLFreeStmt: statement_handle=%p, option=%d", handle,
+                    option);
+            if (option != SQL_DROP) {
+                clear_errors(statement);
+                return free_statement(statement, option);
+            }
+            return free_alone(statement, released, drop_statement);
+        });
 }
 
 }  // namespace twbq
