@@ -2,6 +2,7 @@
 
 #include "runtime/bq_env.h"
 #include "runtime/bq_err.h"
+#include "service/bq_wait.h"
 
 namespace twbq {
 
@@ -36,6 +37,8 @@ template <class Work>
 SQLRETURN guarded(bq_handle_header* caller, Work&& work) {
     try {
         return static_cast<SQLRETURN>(work());
+    } catch (const wait_stopped& stop) {
+        if (caller) post_stop(*caller, stop);
     } catch (const std::bad_alloc&) {
         if (caller) fail(*caller, sqlstate::no_memory);
     } catch (const std::length_error&) {
@@ -59,6 +62,10 @@ SQLRETURN frame(const entry_point& entry, SQLHANDLE handle, Work&& work) {
     std::unique_lock lock(record->call_mutex, std::defer_lock);
     if (entry.options.lock) lock.lock();
     if (entry.options.clear) clear_errors(*record);
+    if constexpr (std::is_same_v<Record, bq_statement>) {
+        // SQLCancel on an idle statement has no effect: it is not meant for the next call.
+        if (entry.options.lock) record->cancel_requested = false;
+    }
 
     const SQLRETURN result = guarded(record, [&] {
         if constexpr (std::is_invocable_v<Work&, Record&, occupancy&>) {

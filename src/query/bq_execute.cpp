@@ -8,6 +8,7 @@
 #include "query/sql/bq_sql.h"
 #include "runtime/bq_err.h"
 #include "service/bq_jobs.h"
+#include "service/bq_wait.h"
 
 namespace twbq {
 namespace {
@@ -112,6 +113,7 @@ SQLRETURN bq_execute(bq_statement& statement) {
 }
 
 SQLRETURN bq_run_parameter_sets(bq_statement& statement) {
+    const bounded_waits waits(execution_bound(statement));
     const std::size_t sets = count_sets(statement);
     SQLUSMALLINT* const statuses = statement.ipd.header.array_status_ptr;
     if (statuses) std::fill_n(statuses, sets, SQL_PARAM_UNUSED);
@@ -119,7 +121,7 @@ SQLRETURN bq_run_parameter_sets(bq_statement& statement) {
     SQLULEN processed = 0;
     for (std::size_t set = 0; set < sets; ++set) {
         if (is_ignored(statement, set)) continue;
-        if (statement.cancel_requested) return honour_cancel(statement);
+        check_waits();
         // Until it is known to have succeeded: an exception may end the call.
         if (statuses) statuses[set] = SQL_PARAM_ERROR;
         store(statement.ipd.header.rows_processed_ptr, ++processed);

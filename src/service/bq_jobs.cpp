@@ -1,20 +1,19 @@
 #include "service/bq_jobs.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "runtime/bq_conn.h"
 #include "runtime/bq_err.h"
 #include "service/bq_oauth.h"
 #include "service/bq_replies.h"
 #include "service/bq_rest.h"
+#include "service/bq_wait.h"
 
 namespace twbq {
 namespace {
 
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
-using std::chrono::steady_clock;
 
 constexpr int page_size = 1000;
 constexpr milliseconds poll_interval = 2s;
@@ -81,19 +80,13 @@ json_ptr get_results(bq_statement& statement, const char* decoder,
     return decode_reply(statement, decoder, call_service(statement, std::move(request)));
 }
 
-using optional_deadline = std::optional<steady_clock::time_point>;
-
-milliseconds time_left(steady_clock::time_point deadline) {
-    return std::chrono::ceil<milliseconds>(deadline - steady_clock::now());
-}
-
 /// Waits, but never past the deadline, and asks whether the job is complete.
-json_ptr retry_query(bq_statement& statement, optional_deadline deadline) {
-    std::this_thread::sleep_for(deadline ? std::min(poll_interval, time_left(*deadline))
-                                         : poll_interval);
+json_ptr retry_query(bq_statement& statement) {
+    pause(poll_interval);
     log_msg(statement, trace::detail, "retry_query");
     std::optional<bq_request_param> patience;
-    if (deadline) patience = {"timeoutMs", bq_wprintf("%d", timeout_ms(time_left(*deadline)))};
+    if (const auto left = time_left())
+        patience = {"timeoutMs", bq_wprintf("%d", timeout_ms(*left))};
     return get_results(statement, "bq_extract_rs", {}, patience);
 }
 
@@ -118,10 +111,6 @@ SQLRETURN cancel_query(bq_statement& statement, const bq_job& job) {
     const auto response = exchange_once(statement, request, sqlstate::link_failure);
     if (!response) log_msg(statement, trace::error, "failed to connect");
     if (!response || judge_reply(statement, *response) == SQL_ERROR) return SQL_ERROR;
-
-    // The statement may have gone on to another job by now.
-    const std::lock_guard lock(statement.job_mutex);
-    if (statement.job.job_id == job.job_id) statement.job.job_complete = true;
     return SQL_SUCCESS;
 }
 
@@ -131,25 +120,22 @@ SQLRETURN bq_execute_query(bq_statement& statement, json_ptr parameters) {
     log_msg(statement, trace::detail, "bq_execute_query");
     json_ptr body = query_body(statement, std::move(parameters));
     set_member(body.get(), "maxResults", own_json(json_integer(page_size)));
-    optional_deadline deadline;
-    if (const SQLULEN limit = statement.attributes.query_timeout; limit > 0) {
-        const std::chrono::seconds allowed(std::min<SQLULEN>(limit, largest_count));
-        deadline = steady_clock::now() + allowed;
-        set_member(body.get(), "timeoutMs", own_json(json_integer(timeout_ms(allowed))));
+    if (const auto left = time_left()) {
+        set_member(body.get(), "timeoutMs", own_json(json_integer(timeout_ms(*left))));
     }
-
-    for (json_ptr reply = post_query(statement, "bq_extract_rs", std::move(body));;
-         reply = retry_query(statement, deadline)) {
-        const SQLRETURN result = reply ? bq_extract_rs(statement, std::move(reply)) : SQL_ERROR;
-        if (result == SQL_SUCCESS) return SQL_SUCCESS;
-        // The service answers the poll of a cancelled job with an error.
-        if (statement.cancel_requested) return honour_cancel(statement);
-        if (result == SQL_ERROR) return SQL_ERROR;
-        if (deadline && steady_clock::now() >= *deadline) {
-            log_msg(statement, trace::error, "Query Timeout");
-            bq_cancel(statement);
-            return fail(statement, sqlstate::timeout, "Timeout Expired");
+    try {
+        for (json_ptr reply = post_query(statement, "bq_extract_rs", std::move(body));;
+             reply = retry_query(statement)) {
+            const SQLRETURN result = reply ? bq_extract_rs(statement, std::move(reply)) : SQL_ERROR;
+            if (result == SQL_SUCCESS) return SQL_SUCCESS;
+            // The service answers the poll of a cancelled job with an error.
+            if (result == SQL_ERROR && !statement.cancel_requested) return SQL_ERROR;
+            check_waits();
         }
+    } catch (const wait_stopped& stop) {
+        log_msg(statement, trace::error, "%s", stop.cancelled ? "Query Canceled" : "Query Timeout");
+        bq_cancel(statement);  // A cancel may have come before the job was known.
+        throw;
     }
 }
 
@@ -176,17 +162,29 @@ SQLRETURN read_next_page(bq_statement& statement) {
 
 SQLRETURN bq_cancel(bq_statement& statement) {
     std::unique_lock lock(statement.job_mutex);
-    if (statement.job.job_complete) return SQL_SUCCESS;
+    if (statement.job.job_complete || statement.job.cancelling) return SQL_SUCCESS;
     const bq_job job = statement.job;
+    statement.job.cancelling = !job.job_id.empty();
     lock.unlock();
-    return cancel_query(statement, job);
-}
 
-SQLRETURN honour_cancel(bq_statement& statement) {
-    statement.cancel_requested = false;
-    log_msg(statement, trace::error, "Query Canceled");
-    bq_cancel(statement);  // The request may have come before the job was known.
-    return fail(statement, sqlstate::canceled, "Operation Canceled");
+    const auto settle = [&](SQLRETURN result) {
+        const std::lock_guard again(statement.job_mutex);
+        // The statement may have gone on to another job by now.
+        if (statement.job.job_id != job.job_id) return result;
+        statement.job.cancelling = false;
+        statement.job.job_complete |= result == SQL_SUCCESS && !job.job_id.empty();
+        return result;
+    };
+    try {
+        const bounded_waits waits(cancel_bound(statement));
+        return settle(cancel_query(statement, job));
+    } catch (const wait_stopped& stop) {
+        // Posted, not thrown: a call that cancels because it has itself run out must say so.
+        return settle(post_stop(statement, stop));
+    } catch (...) {
+        settle(SQL_ERROR);
+        throw;
+    }
 }
 
 }  // namespace twbq

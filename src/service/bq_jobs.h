@@ -5,7 +5,8 @@
 namespace twbq {
 
 /// Runs the statement's text as a job, waits for it and leaves its result on the statement.
-/// `parameters` is the "queryParameters" array, or null.
+/// `parameters` is the "queryParameters" array, or null. When the calling thread's bound ends the
+/// wait (see bq_wait.h), the job is cancelled and `wait_stopped` goes on to the caller.
 SQLRETURN bq_execute_query(bq_statement& statement, json_ptr parameters);
 
 /// Describes the result columns of the statement's text without running it.
@@ -15,11 +16,9 @@ SQLRETURN bq_dry_run(bq_statement& statement, json_ptr parameters);
 /// same page can be asked for again.
 SQLRETURN read_next_page(bq_statement& statement);
 
-/// Cancels the statement's job if one is known to be running. It uses a link of its own and takes
-/// no lock that an execution holds, so any thread may call it at any time.
+/// Cancels the statement's job if one is known to be running, and no other thread is cancelling it
+/// already. It uses a link of its own and takes no lock that an execution holds, so any thread may
+/// call it at any time.
 SQLRETURN bq_cancel(bq_statement& statement);
-
-/// Ends an execution that SQLCancel was called for, and gives SQL_ERROR.
-SQLRETURN honour_cancel(bq_statement& statement);
 
 }  // namespace twbq

@@ -2,12 +2,16 @@
 
 #include "runtime/bq_conn.h"
 #include "runtime/bq_log.h"
+#include "service/bq_wait.h"
 
 namespace twbq {
 
 bq_link::bq_link(bq_socket connected)
     : socket(std::move(connected)), input([this](std::span<char> buffer) {
-          return tls ? bq_ssl_read(tls.get(), socket, buffer) : socket_read(socket, buffer);
+          const auto count =
+              tls ? bq_ssl_read(tls.get(), socket, buffer) : socket_read(socket, buffer);
+          if (count < 0) check_waits();
+          return count;
       }) {}
 
 link_ptr open_link(bq_handle_header& caller, const bq_endpoint& peer) {
@@ -26,6 +30,7 @@ bool link_send(bq_handle_header& caller, bq_link& link, std::string_view bytes,
                std::string_view shown) {
     const bool sent =
         link.tls ? bq_ssl_send(link.tls.get(), bytes) : socket_send(link.socket, bytes);
+    if (!sent) check_waits();
     log_pkt(caller, shown, "Sent %d,%d %sbytes", bytes.size(), sent ? std::ssize(bytes) : -1,
             link.tls ? "(SSL) " : "");
     return sent;

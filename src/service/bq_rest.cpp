@@ -5,6 +5,7 @@
 #include "runtime/bq_conn.h"
 #include "runtime/bq_err.h"
 #include "service/bq_oauth.h"
+#include "service/bq_wait.h"
 
 namespace twbq {
 namespace {
@@ -46,7 +47,7 @@ std::optional<bq_string> rest_uri(bq_handle_header& caller, const rest_path& pat
 
 std::optional<bq_response> call_service(bq_handle_header& caller, bq_request request) {
     bq_connection& connection = *extract_connection(caller);
-    const std::lock_guard lock(connection.exchange_mutex);
+    const auto lock = lock_within_bound(connection.exchange_mutex);
     if (check_expiry(caller) == SQL_ERROR) return std::nullopt;
     request.authorization = current_authorization(connection);
 

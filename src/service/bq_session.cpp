@@ -5,6 +5,7 @@
 #include "runtime/bq_err.h"
 #include "service/bq_oauth.h"
 #include "service/bq_rest.h"
+#include "service/bq_wait.h"
 
 namespace twbq {
 namespace {
@@ -57,13 +58,14 @@ void replace_project(bq_catalog& catalog, const bq_string& project) {
 }
 
 SQLRETURN log_in(bq_connection& connection, bq_string& key_project) {
-    const std::lock_guard lock(connection.exchange_mutex);
+    const auto lock = lock_within_bound(connection.exchange_mutex);
     return bq_oauth_get_access_token(connection, key_project);
 }
 
 }  // namespace
 
 SQLRETURN bq_connect(bq_connection& connection, bq_string home_project) {
+    const bounded_waits waits(login_bound(connection));
     connection.connected = false;
     connection.session.home_project = std::move(home_project);
     bq_string key_project;

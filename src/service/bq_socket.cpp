@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "runtime/bq_err.h"
+#include "service/bq_wait.h"
 
 namespace twbq {
 namespace {
@@ -28,8 +29,8 @@ address_list resolve(const bq_endpoint& peer) {
     return {known ? found : nullptr, freeaddrinfo};
 }
 
-bq_socket new_socket() {
-    return bq_socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+bq_socket new_socket(int flags = 0) {
+    return bq_socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0));
 }
 
 void switch_on(const bq_socket& socket, int level, int option) {
@@ -45,14 +46,27 @@ auto despite_signals(Call call) {
     }
 }
 
+/// Waits until the socket is ready for `events`, or has an error for the next call to meet. False
+/// when the calling thread's bound has ended the wait.
+bool await_ready(const bq_socket& socket, short events) {
+    pollfd waiting{socket.get(), events, 0};
+    for (;;) {
+        const wait_step step = next_wait_step();
+        const int ready =
+            poll(&waiting, 1, step.slice ? static_cast<int>(step.slice->count()) : -1);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
+        if (step.stop) return false;
+    }
+}
+
 /// Returns the error number, or 0.
 int connect_socket(const bq_socket& socket, const addrinfo& address) {
     if (connect(socket.get(), address.ai_addr, address.ai_addrlen) == 0) return 0;
-    if (errno != EINTR) return errno;
-
-    // An interrupted connect goes on in the background.
-    pollfd waiting{socket.get(), POLLOUT, 0};
-    if (despite_signals([&] { return poll(&waiting, 1, -1); }) < 0) return errno;
+    if (errno != EINPROGRESS && errno != EINTR) return errno;
+    if (!await_ready(socket, POLLOUT)) {
+        check_waits();
+        return ETIMEDOUT;
+    }
     int error = 0;
     socklen_t size = sizeof error;
     return getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 ? error : errno;
@@ -70,7 +84,8 @@ bq_socket connect_to_socket_no_ssl(bq_handle_header& caller, const bq_endpoint& 
         fail(caller, sqlstate::cannot_connect, "Failed to find host address '%s'", peer.host);
         return bq_socket();
     }
-    bq_socket socket = new_socket();
+    // Every call on it waits in `await_ready`, within the calling thread's bound.
+    bq_socket socket = new_socket(SOCK_NONBLOCK);
     if (!socket) {
         fail(caller, sqlstate::cannot_connect, "Failed to create socket");
         return bq_socket();
@@ -96,19 +111,26 @@ bool wait_readable(const bq_socket& socket, std::chrono::steady_clock::time_poin
 
 bool socket_send(const bq_socket& socket, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t sent = despite_signals(
-            [&] { return send(socket.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL); });
-        if (sent < 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
+        const ssize_t sent = despite_signals([&] {
+            return send(socket.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        });
+        if (sent >= 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+        } else if (errno != EAGAIN || !await_ready(socket, POLLOUT)) {
+            return false;
+        }
     }
     return true;
 }
 
 std::ptrdiff_t socket_read(bq_socket& socket, std::span<char> buffer) {
-    const ssize_t count =
-        despite_signals([&] { return recv(socket.get(), buffer.data(), buffer.size(), 0); });
-    if (count == 0) socket.at_end = true;
-    return count;
+    for (;;) {
+        const ssize_t count = despite_signals(
+            [&] { return recv(socket.get(), buffer.data(), buffer.size(), MSG_DONTWAIT); });
+        if (count == 0) socket.at_end = true;
+        if (count >= 0 || errno != EAGAIN) return count;
+        if (!await_ready(socket, POLLIN)) return -1;
+    }
 }
 
 }  // namespace twbq

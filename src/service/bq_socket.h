@@ -8,7 +8,7 @@
 
 namespace twbq {
 
-/// Owns a blocking IPv4 TCP socket, or none.
+/// Owns an IPv4 TCP socket, or none.
 class bq_socket {
 public:
     explicit bq_socket(int descriptor = -1) : descriptor(descriptor) {}
@@ -24,16 +24,18 @@ private:
     int descriptor;
 };
 
-/// Gives no socket after posting 08001.
+/// Gives no socket after posting 08001. Its waits, here and in the two calls below, end with the
+/// calling thread's bound (see bq_wait.h).
 bq_socket connect_to_socket_no_ssl(bq_handle_header& caller, const bq_endpoint& peer);
 
 /// Whether a read or an accept would not block, waiting until `deadline` at the most.
 bool wait_readable(const bq_socket& socket, std::chrono::steady_clock::time_point deadline);
 
-/// Sends every byte, without ever raising SIGPIPE.
+/// Sends every byte, without ever raising SIGPIPE. False when that failed or was cut short.
 bool socket_send(const bq_socket& socket, std::string_view bytes);
 
-/// The count of bytes read, 0 at the end of the stream, or -1. A signal does not break it.
+/// The count of bytes read, 0 at the end of the stream, or -1 (also when the bound has ended the
+/// wait). A signal does not break it.
 std::ptrdiff_t socket_read(bq_socket& socket, std::span<char> buffer);
 
 }  // namespace twbq

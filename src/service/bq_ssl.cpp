@@ -8,6 +8,7 @@
 #include "runtime/bq_env.h"
 #include "runtime/bq_err.h"
 #include "runtime/bq_table.h"
+#include "service/bq_wait.h"
 
 namespace twbq {
 
@@ -178,6 +179,12 @@ SQLRETURN run_handshake(bq_handle_header& caller, SSL* session) {
         return SQL_SUCCESS;
     }
     const int status = SSL_get_error(session, result);
+    try {
+        check_waits();
+    } catch (const wait_stopped&) {
+        ERR_clear_error();  // The queue belongs to the host's thread.
+        throw;
+    }
     if (result == 0) {
         log_msg(caller, trace::error, "SSL Shutdown, reason %d", status);
     } else {

@@ -219,7 +219,7 @@ TEST_F(Cancel, StopsARunningJobFromAnotherThread) {
 }
 
 TEST_F(Cancel, ReachesAJobThatWasNotYetKnown) {
-    service.script(query_call, "'delay_ms': 1000");
+    service.script(query_call, "'delay_ms': 300");
     EXPECT_THAT(cancel_after(query_call), testing::StartsWith("0 error HY008"));
     EXPECT_EQ(service.requests(cancel_call).size(), 1u);
 }

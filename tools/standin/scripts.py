@@ -12,7 +12,8 @@ SCRIPT_SHAPE = {
     "times": at_least(-1),
     "reply": {"status": at_least(100), "json": lambda _: True, "body": str, "headers": dict},
     "raw": str,
-    "fault": ("cut_before", "cut_headers", "cut_body", "bad_gzip", "close_after"),
+    "fault": ("cut_before", "cut_headers", "cut_body", "stall_headers", "stall_body", "bad_gzip",
+              "close_after"),
     "flood": ("status_line", "header_line", "challenges", "error_page"),
     "delay_ms": at_least(0),
 }

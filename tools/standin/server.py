@@ -10,6 +10,8 @@ from links import TlsSession
 from service import HOSTS
 
 PROXY_HOSTS = ("localhost",)
+_STALLS = ("stall_headers", "stall_body")
+_STALL_SECONDS = 10  # Then the link is cut: no script holds one for good.
 
 
 class Server:
@@ -132,8 +134,11 @@ def _send(stream, head, body, fault):
     status_line = head.index(b"\n") + 1
     in_headers = (status_line + len(head)) // 2 - 1
     cuts = {"cut_before": 0, "cut_headers": in_headers,
-            "cut_body": len(head) + len(body) // 2 if body else in_headers}
+            "cut_body": len(head) + len(body) // 2 if body else in_headers,
+            "stall_headers": len(head), "stall_body": len(head) + len(body) // 2}
     if data := (head + body)[:cuts.get(fault)]:
         stream.send(data)
+    if fault in _STALLS:
+        time.sleep(_STALL_SECONDS)
     if fault in cuts:
         raise ConnectionAbortedError  # Unwinds past every TLS layer, so none says goodbye.

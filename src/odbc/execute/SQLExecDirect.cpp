@@ -19,7 +19,6 @@ namespace {
 template <class Char>
 SQLRETURN execute_direct(const char* name, SQLHSTMT handle, app_text<Char> text) {
     return frame<bq_statement>(name, handle, [&](bq_statement& statement) -> SQLRETURN {
-        statement.cancel_requested = false;  // An earlier request was not meant for this call.
         log_msg(statement, trace::entry, "%s: statement_handle=%p, sql=%q", name, handle, text);
         bq_close_stmt(statement, true);
         const auto sql = read_sql(statement, name, "creating", text);

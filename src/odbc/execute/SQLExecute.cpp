@@ -5,7 +5,6 @@ namespace twbq {
 
 extern "C" SQLRETURN SQLExecute(SQLHSTMT handle) {
     return frame<bq_statement>(__func__, handle, [&](bq_statement& statement) {
-        statement.cancel_requested = false;  // An earlier request was not meant for this call.
         log_msg(statement, trace::entry, "SQLExecute: statement_handle=%p", handle);
         if (statement.sql) return bq_execute(statement);
         log_msg(statement, trace::error, "SQLExecute: No prepared statement");

@@ -1,0 +1,98 @@
+#include <future>
+#include <thread>
+
+#include "support/fixtures.h"
+
+namespace twbq::test {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+const std::string add_customer = "INSERT INTO customers (id) VALUES (4)";
+
+/// The call's outcome, with how long it took when that was longer than `limit`.
+template <class Call>
+std::string within(milliseconds limit, Call call) {
+    const auto start = steady_clock::now();
+    std::string outcome = call();
+    const auto took = std::chrono::duration_cast<milliseconds>(steady_clock::now() - start);
+    return took <= limit ? outcome : outcome + " after " + std::to_string(took.count()) + " ms";
+}
+
+struct Waits : Connected {
+    void set_timeout(SQLINTEGER attribute, SQLULEN seconds) {
+        if (attribute == SQL_ATTR_QUERY_TIMEOUT) {
+            SQLSetStmtAttr(stmt, attribute, number(seconds), 0);
+        } else {
+            SQLSetConnectAttr(db, attribute, number(seconds), 0);
+        }
+    }
+
+    /// Runs `call` on another thread and cancels it once `ready` has returned. Gives the outcome,
+    /// with how long the call went on after the cancel when that was longer than `limit`.
+    std::string cancelled(const std::function<SQLRETURN()>& call,
+                          const std::function<void()>& ready, milliseconds limit) {
+        auto running = std::async(std::launch::async, call);
+        ready();
+        return within(limit, [&] {
+            EXPECT_EQ(SQLCancel(stmt), SQL_SUCCESS);
+            return stmt(running.get());
+        });
+    }
+
+    std::string cancelled_after_a_second(const std::function<SQLRETURN()>& call) {
+        return cancelled(
+            call, [] { std::this_thread::sleep_for(1s); }, 2s);
+    }
+
+    SQLRETURN run(const std::string& sql) const {
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        return SQLExecDirect(stmt, ansi(sql), SQL_NTS);
+    }
+};
+
+TEST_F(Waits, AStalledReplyEndsWithTheQueryTimeoutOrACancel) {
+    for (const std::string fault : {"stall_headers", "stall_body"}) {
+        SCOPED_TRACE(fault);
+        service.script(query_call, "'fault': '" + fault + "'");
+        set_timeout(SQL_ATTR_QUERY_TIMEOUT, 2);
+        EXPECT_EQ(within(4s, [&] { return stmt.execute("SELECT 1"); }), "error HYT00");
+        set_timeout(SQL_ATTR_QUERY_TIMEOUT, 0);
+
+        service.script(query_call, "'fault': '" + fault + "'");
+        EXPECT_EQ(cancelled_after_a_second([&] { return run("SELECT 1"); }), "error HY008");
+        EXPECT_EQ(stmt.query("SELECT 1"), "1");  // On a new link.
+    }
+}
+
+TEST_F(Waits, ACancelOfAKnownJobIsSentOnce) {
+    service.set("'pending_replies': -1");
+    service.script(results_call, "'fault': 'stall_body'");
+    const auto outcome = cancelled([&] { return run(add_customer); },
+                                   [&] { service.await_request(results_call); }, 1500ms);
+    EXPECT_EQ(outcome, "error HY008");
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    EXPECT_EQ(service.requests(cancel_call).size(), 1u);
+}
+
+using LoginWaits = WithService;
+
+TEST_F(LoginWaits, AStalledTokenOrDiscoveryEndsWithTheLoginTimeout) {
+    SQLSetConnectAttr(db, SQL_ATTR_LOGIN_TIMEOUT, number(2), 0);
+    const std::pair<std::string, std::string> stalls[] = {
+        {token_call, usual()},
+        {"/datasets", route() + key_file()},  // No dataset, so one is looked for.
+    };
+    for (const auto& [path, keys] : stalls) {
+        SCOPED_TRACE(path);
+        service.script(path, "'delay_ms': 10000");
+        EXPECT_EQ(within(4s, [&] { return db.open(keys); }), "error HYT00");
+        EXPECT_THAT(db.message(), HasSubstr("Login timeout expired"));
+    }
+    EXPECT_EQ(db.open(usual()), "ok");
+}
+
+}  // namespace
+}  // namespace twbq::test
