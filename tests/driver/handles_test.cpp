@@ -10,7 +10,9 @@ TEST_F(Running, NeitherItsStatementNorItsSessionGoesUnderAFetch) {
     EXPECT_THAT(stmt(SQLFreeHandle(SQL_HANDLE_STMT, stmt)), testing::StartsWith("error"));
     EXPECT_THAT(db(SQLDisconnect(db)), testing::StartsWith("error HY010"));
     fetcher.join();
-    EXPECT_EQ(stmt.fetch_all(), "3");
+    EXPECT_EQ(id, 2);
+    EXPECT_EQ(stmt(SQLFetch(stmt)), "ok");
+    EXPECT_EQ(id, 3);
     EXPECT_EQ(db(SQLDisconnect(db)), "ok");
 }
 

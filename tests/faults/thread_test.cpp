@@ -84,9 +84,22 @@ TEST_F(Running, NoHandleIsFreedOrResetUnderACall) {
     // Only the busy statement is held back.
     EXPECT_EQ(idle.query("SELECT 7"), "7");
     fetcher.join();
+    EXPECT_EQ(id, 2);
 
-    EXPECT_EQ(stmt.fetch_all(), "3");
+    EXPECT_EQ(stmt(SQLFetch(stmt)), "ok");
+    EXPECT_EQ(id, 3);
     EXPECT_EQ(db(SQLDisconnect(db)), "ok");
+}
+
+TEST_F(Running, AStatementIsClosedOrUnboundOnlyBetweenCalls) {
+    for (const SQLUSMALLINT option : {SQL_CLOSE, SQL_UNBIND, SQL_RESET_PARAMS}) {
+        std::jthread fetcher = fetch_slowly();
+        EXPECT_EQ(stmt(SQLFreeStmt(stmt, option)), "ok") << option;
+        fetcher.join();
+        EXPECT_EQ(id, 2) << option;
+        id = 0;
+        SQLFreeStmt(stmt, SQL_UNBIND);
+    }
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ extern "C" SQLRETURN SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option) {
             log_msg(statement, trace::entry, "SQLFreeStmt: statement_handle=%p, option=%d", handle,
                     option);
             if (option != SQL_DROP) {
+                // These wait for a call that is inside, as the statement's other functions do.
+                const std::lock_guard lock(statement.call_mutex);
                 clear_errors(statement);
                 return free_statement(statement, option);
             }
