@@ -52,6 +52,7 @@ constexpr row invalid_row{"HY107", "Row value out of range"};
 constexpr row invalid_position{"HY109", "Invalid cursor position"};
 constexpr row not_implemented{"HYC00", "Optional feature not implemented"};
 constexpr row timeout{"HYT00", "Timeout expired"};
+constexpr row connection_timeout{"HYT01", "Connection timeout expired"};
 constexpr row dialog_failed{"IM008", "Dialog failed"};
 constexpr row odbc2_invalid_value{"S1009", "Invalid argument value"};
 constexpr row odbc2_invalid_now{"S1011", "Operation invalid at this time"};

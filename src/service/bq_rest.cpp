@@ -47,6 +47,7 @@ std::optional<bq_string> rest_uri(bq_handle_header& caller, const rest_path& pat
 
 std::optional<bq_response> call_service(bq_handle_header& caller, bq_request request) {
     bq_connection& connection = *extract_connection(caller);
+    const bounded_waits waits(connection_bound(caller), bound_use::unless_bounded);
     const auto lock = lock_within_bound(connection.exchange_mutex);
     if (check_expiry(caller) == SQL_ERROR) return std::nullopt;
     request.authorization = current_authorization(connection);
@@ -104,6 +105,8 @@ json_ptr execute_api_query(bq_handle_header& caller, const rest_path& path,
 SQLRETURN read_pages(bq_handle_header& caller, const rest_path& path,
                      const std::vector<bq_request_param>& parameters, const json_visitor& visit,
                      excused_refusals* excused) {
+    // Pages without end must not hold the call for longer than its time-out.
+    const bounded_waits waits(connection_bound(caller), bound_use::unless_bounded);
     bq_string page_token;
     do {
         auto query = parameters;

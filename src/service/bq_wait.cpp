@@ -63,18 +63,30 @@ wait_bound execution_bound(bq_statement& statement) {
         timed(statement.attributes.query_timeout, sqlstate::timeout, "Timeout Expired"), statement);
 }
 
+wait_bound fetch_bound(bq_statement& statement) {
+    if (statement.attributes.query_timeout > 0) return execution_bound(statement);
+    return connection_bound(statement);
+}
+
+wait_bound connection_bound(bq_handle_header& caller) {
+    const SQLULEN seconds = extract_connection(caller)->attributes.connection_timeout;
+    return cancelled_by(timed(seconds, sqlstate::connection_timeout), caller);
+}
+
 wait_bound cancel_bound(bq_statement& statement) {
-    wait_bound bound = execution_bound(statement);
+    wait_bound bound = connection_bound(statement);
+    if (!bound.deadline) bound = execution_bound(statement);
     bound.cancel = nullptr;
     return bound;
 }
 
-bounded_waits::bounded_waits(const wait_bound& bound) : own{bound, std::nullopt}, outer(current) {
-    current = &own;
+bounded_waits::bounded_waits(const wait_bound& bound, bound_use use)
+    : own{bound, std::nullopt}, outer(current), installed(use == bound_use::replaces || !current) {
+    if (installed) current = &own;
 }
 
 bounded_waits::~bounded_waits() {
-    current = outer;
+    if (installed) current = outer;
 }
 
 waits_suspended::waits_suspended()

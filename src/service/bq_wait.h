@@ -43,13 +43,19 @@ SQLRETURN post_stop(bq_handle_header& caller, const wait_stopped& stop);
 wait_bound login_bound(bq_connection& connection);
 /// SQL_ATTR_QUERY_TIMEOUT, for running the statement's text.
 wait_bound execution_bound(bq_statement& statement);
-/// The query time-out, for a job cancel. Nothing cancels that.
+/// The query time-out, or else the connection time-out, for fetching the pages of a result.
+wait_bound fetch_bound(bq_statement& statement);
+/// SQL_ATTR_CONNECTION_TIMEOUT, for what no other time-out bounds.
+wait_bound connection_bound(bq_handle_header& caller);
+/// The connection time-out, or else the query time-out, for a job cancel. Nothing cancels that.
 wait_bound cancel_bound(bq_statement& statement);
+
+enum class bound_use { replaces, unless_bounded };
 
 /// Bounds the waits of the calling thread until it is destroyed; an empty bound lifts them.
 class bounded_waits {
 public:
-    explicit bounded_waits(const wait_bound& bound);
+    explicit bounded_waits(const wait_bound& bound, bound_use use = bound_use::replaces);
     ~bounded_waits();
     bounded_waits(const bounded_waits&) = delete;
     bounded_waits& operator=(const bounded_waits&) = delete;
@@ -62,6 +68,7 @@ public:
 private:
     active own;
     active* outer;
+    bool installed;
 };
 
 /// Lifts the calling thread's bound while it lives, and moves its deadline on by that time.

@@ -77,6 +77,50 @@ TEST_F(Waits, ACancelOfAKnownJobIsSentOnce) {
     EXPECT_EQ(service.requests(cancel_call).size(), 1u);
 }
 
+TEST_F(Waits, TheJobCancelHasATimeoutOfItsOwn) {
+    service.set("'pending_replies': -1");
+    service.script(cancel_call, "'fault': 'stall_headers'");
+    set_timeout(SQL_ATTR_CONNECTION_TIMEOUT, 1);
+    auto running = std::async(std::launch::async, [&] { return run(add_customer); });
+    service.await_request(results_call);
+    EXPECT_EQ(within(2s, [&] { return std::to_string(SQLCancel(stmt)); }), "-1");
+    EXPECT_EQ(running.get(), SQL_ERROR);
+    EXPECT_THAT(stmt.message(), HasSubstr("Connection timeout expired"));
+    EXPECT_THAT(stmt.message(), HasSubstr("Operation Canceled"));
+}
+
+TEST_F(Waits, EndlessPagesEndWithTheirTimeoutOrACancel) {
+    service.set("'max_page_rows': 1");
+    service.script(page_call,
+                   "'reply': {'json': {'jobComplete': true, 'pageToken': 'more'}}, "
+                   "'times': -1");
+    service.script("/datasets", "'reply': {'json': {'nextPageToken': 'more'}}, 'times': -1");
+    const auto next_row = [&] {
+        EXPECT_EQ(stmt(run("SELECT n FROM UNNEST(GENERATE_ARRAY(1, 3)) AS n")), "ok");
+        EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+        return SQLFetch(stmt);
+    };
+    const auto listing = [&] {
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        return SQLTables(stmt, ansi("demo-project"), SQL_NTS, nullptr, 0, nullptr, 0, nullptr, 0);
+    };
+    const std::tuple<const char*, std::function<SQLRETURN()>, SQLINTEGER, const char*> cases[] = {
+        {"fetch", next_row, SQL_ATTR_QUERY_TIMEOUT, "error HYT00"},
+        {"fetch", next_row, SQL_ATTR_CONNECTION_TIMEOUT, "error HYT01"},
+        {"catalog", listing, SQL_ATTR_CONNECTION_TIMEOUT, "error HYT01"},
+    };
+    for (const auto& [name, call, attribute, expected] : cases) {
+        SCOPED_TRACE(name);
+        set_timeout(attribute, 2);
+        EXPECT_EQ(within(4s, [&] { return stmt(call()); }), expected);
+        set_timeout(attribute, 0);
+    }
+    EXPECT_EQ(cancelled_after_a_second(next_row), "error HY008");
+    EXPECT_EQ(cancelled_after_a_second(listing), "error HY008");
+    service.command("unscript");
+    EXPECT_EQ(stmt.query("SELECT 1"), "1");
+}
+
 using LoginWaits = WithService;
 
 TEST_F(LoginWaits, AStalledTokenOrDiscoveryEndsWithTheLoginTimeout) {

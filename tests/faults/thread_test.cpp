@@ -21,9 +21,14 @@ struct Threads : WithService, testing::WithParamInterface<int> {
             SQLFreeStmt(stmt, SQL_CLOSE);
             if (SQLExecute(stmt) != SQL_SUCCESS) continue;  // Cancelled.
             SQLINTEGER value = 0, expected = own;
-            while (SQLFetch(stmt) == SQL_SUCCESS &&
+            SQLRETURN fetched;
+            while ((fetched = SQLFetch(stmt)) == SQL_SUCCESS &&
                    SQLGetData(stmt, 1, SQL_C_SLONG, &value, 0, nullptr) == SQL_SUCCESS) {
                 EXPECT_EQ(value, ++expected);
+            }
+            if (fetched == SQL_ERROR) {  // Cancelled while it read a page.
+                EXPECT_THAT(stmt.message(), HasSubstr("Operation Canceled"));
+                continue;
             }
             EXPECT_EQ(expected, own + 3) << stmt.message();
             ++completed;

@@ -5,6 +5,7 @@
 #include "query/bq_buffers.h"
 #include "query/parameters/bq_dae.h"
 #include "runtime/bq_type_map.h"
+#include "service/bq_wait.h"
 
 namespace twbq {
 namespace {
@@ -54,6 +55,7 @@ SQLRETURN build_catalog(bq_statement& statement, std::span<const catalog_column>
     store<SQLULEN>(statement.ipd.header.rows_processed_ptr, 0);
 
     catalog_rows rows;
+    const bounded_waits waits(connection_bound(statement));
     if (collect && collect(rows) == SQL_ERROR) return SQL_ERROR;
     sort_results(rows, sort_keys);
     std::vector<bq_field> records;

@@ -6,6 +6,7 @@
 #include "query/results/bq_data.h"
 #include "runtime/bq_err.h"
 #include "service/bq_jobs.h"
+#include "service/bq_wait.h"
 
 namespace twbq {
 namespace {
@@ -99,6 +100,7 @@ SQLRETURN bq_fetch(bq_statement& statement, int orientation, SQLLEN offset, bq_r
         log_msg(statement, trace::detail, "fetch mode out of range");
         return fail(statement, sqlstate::invalid_fetch_type);
     }
+    const bounded_waits waits(fetch_bound(statement));
     const SQLRETURN result = fill_rowset(statement, rowset);
     log_msg(statement, trace::exit, "bq_fetch: return value=%d", result);
     return result;
