@@ -56,6 +56,16 @@ struct Parameters : Connected {
         return stmt(SQLParamData(stmt, &token));
     }
 
+    /// Binds the value, then sends the same bytes as one piece.
+    void expect_sent_bound_and_in_pieces(const bound& value, const std::string& expected) {
+        SCOPED_TRACE(std::to_string(value.c_type) + " as " + std::to_string(value.sql_type));
+        bind(1, value);
+        EXPECT_EQ(sent_parameter(run("SELECT ?")), expected);
+        bound piece = value;
+        piece.bytes.clear();
+        EXPECT_EQ(sent_parameter(put(piece, {value.bytes})), expected);
+    }
+
     std::string run(const char* sql) {
         SQLFreeStmt(stmt, SQL_CLOSE);
         return stmt(SQLExecDirect(stmt, ansi(sql), SQL_NTS));
@@ -216,13 +226,7 @@ TEST_F(Parameters, NeverInventADateOrATime) {
         {{SQL_C_TYPE_DATE, SQL_TYPE_TIMESTAMP, date}, R"(DATETIME "2021-04-28T00:00:00")"},
         {{SQL_C_CHAR, SQL_TYPE_TIME, "2021-04-28 10:20:30"}, R"(TIME "10:20:30")"},
     };
-    for (const auto& [value, expected] : cases) {
-        bind(1, value);
-        EXPECT_EQ(sent_parameter(run("SELECT ?")), expected) << value.bytes;
-        bound piece = value;
-        piece.bytes.clear();
-        EXPECT_EQ(sent_parameter(put(piece, {value.bytes})), expected) << value.bytes;
-    }
+    for (const auto& [value, expected] : cases) expect_sent_bound_and_in_pieces(value, expected);
 
     // The record names the parameter that was refused.
     bind(1, {SQL_C_CHAR, SQL_TYPE_TIME, "10:20:30"});
@@ -252,7 +256,7 @@ TEST_F(Parameters, KeepAFractionOfASecondWhateverTheirScale) {
     EXPECT_EQ(sent_parameter(put({SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, ""}, {half})),
               R"(DATETIME "2021-04-28T10:20:30.500000")");
     EXPECT_EQ(sent_parameter(put({SQL_C_TYPE_TIMESTAMP, SQL_VARCHAR, ""}, {half})),
-              R"(STRING "2021-04-28 10:20:30.500")");
+              R"(STRING "2021-04-28T10:20:30.500000Z")");
 }
 
 TEST_F(Parameters, ArriveInPiecesAsTheyWouldBeBound) {
@@ -284,6 +288,39 @@ TEST_F(Parameters, ArriveInPiecesAsTheyWouldBeBound) {
         EXPECT_EQ(stmt(SQLPutData(stmt, nullptr, 0)), "ok");
         EXPECT_EQ(sent_parameter(stmt(SQLParamData(stmt, &token))), "STRING \"" + first + '"');
     }
+}
+
+TEST_F(Parameters, InPiecesAreSentAsTheSameBytesBound) {
+    const std::string half = image(SQL_TIMESTAMP_STRUCT{2021, 4, 28, 10, 20, 30, 500000000});
+    const std::pair<bound, const char*> cases[] = {
+        {{SQL_C_SLONG, SQL_VARBINARY, image(0x01020304)}, R"(BYTES "BAMCAQ==")"},
+        {{SQL_C_DOUBLE, SQL_BINARY, image(1.5)}, R"(BYTES "AAAAAAAA+D8=")"},
+        {{SQL_C_WCHAR, SQL_VARBINARY, units(u"aħ")}, R"(BYTES "YQAnAQ==")"},
+        {{SQL_C_BINARY, SQL_INTEGER, image(-42)}, "INT64 -42"},
+        {{SQL_C_TYPE_TIMESTAMP, SQL_VARCHAR, half}, R"(STRING "2021-04-28T10:20:30.500000Z")"},
+        {{SQL_C_TYPE_TIME, SQL_VARCHAR, image(SQL_TIME_STRUCT{10, 20, 30})},
+         R"(STRING "T10:20:30")"},
+    };
+    for (const auto& [value, expected] : cases) expect_sent_bound_and_in_pieces(value, expected);
+
+    // A value of fixed size is whole in one piece, which must have a buffer.
+    std::int32_t seven = 7;
+    using piece = std::pair<void*, SQLLEN>;
+    const std::tuple<bound, std::optional<piece>, piece, const char*> refused[] = {
+        {{SQL_C_SLONG, SQL_INTEGER, ""}, piece{&seven, 0}, {&seven, 0}, "error HY019"},
+        {{SQL_C_SLONG, SQL_INTEGER, ""}, {}, {nullptr, 0}, "error HY009"},
+    };
+    for (const auto& [value, first, second, expected] : refused) {
+        bind(1, value, SQL_DATA_AT_EXEC);
+        SQLPOINTER token = nullptr;
+        ASSERT_EQ(stmt.execute("SELECT ?"), "need data");
+        ASSERT_EQ(stmt(SQLParamData(stmt, &token)), "need data");
+        if (first) {
+            EXPECT_EQ(stmt(SQLPutData(stmt, first->first, first->second)), "ok");
+        }
+        EXPECT_EQ(stmt(SQLPutData(stmt, second.first, second.second)), expected);
+    }
+    EXPECT_EQ(sent("query"), "nothing");
 }
 
 struct Arrays : Connected {

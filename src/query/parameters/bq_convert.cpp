@@ -131,8 +131,7 @@ std::optional<bq_date_time> parse_date_time(const param_data& data, std::string_
 
 std::optional<bq_date_time> to_date_time(const param_data& data, const date_time_form& form,
                                          zone_offset zone) {
-    // Pieces come as text, so it is the application's type that tells a date or a time alone.
-    if (!covers(form, data.source_c_type != SQL_C_TIME, data.source_c_type != SQL_C_DATE)) {
+    if (!covers(form, data.c_type != SQL_C_TIME, data.c_type != SQL_C_DATE)) {
         return reject(data, sqlstate::restricted_type);
     }
     const auto value = value_or_image<SQL_TIMESTAMP_STRUCT>(data);
@@ -179,19 +178,13 @@ json_ptr get_char_from_param(const param_data& data) {
     param_data as_text = data;
     if (data.c_type == SQL_C_BINARY) as_text.c_type = SQL_C_CHAR;
     const auto value = value_of(as_text);
-    return value ? make_json_string(value_text(*value, text_form::iso, data.scale)) : nullptr;
+    return value ? make_json_string(value_text(*value, data.scale)) : nullptr;
 }
 
 json_ptr get_binary_from_param(const param_data& data) {
-    std::optional<std::string> converted;
-    if (data.source_c_type == SQL_C_CHAR) {
-        converted = from_hex(data);
-    } else if (data.c_type == SQL_C_WCHAR && data.collected) {
-        if (const auto value = value_of(data)) converted = value_text(*value, text_form::plain, 0);
-    } else {
-        return make_json_string(bq_base64_enc(data.bytes));
-    }
-    return converted ? make_json_string(bq_base64_enc(*converted)) : nullptr;
+    if (data.c_type != SQL_C_CHAR) return make_json_string(bq_base64_enc(data.bytes));
+    const auto bytes = from_hex(data);
+    return bytes ? make_json_string(bq_base64_enc(*bytes)) : nullptr;
 }
 
 json_ptr get_date_from_param(const param_data& data) {

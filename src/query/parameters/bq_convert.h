@@ -10,10 +10,8 @@ struct param_data {
     bq_statement& statement;
     int number;  ///< From 1.
     SQLSMALLINT c_type;
-    SQLSMALLINT source_c_type;  ///< The application's, which collected pieces were converted from.
     std::string_view bytes;
     SQLLEN scale;
-    bool collected;
 };
 
 // Each converter gives the JSON value to send, or null after posting why there is none.

@@ -8,21 +8,25 @@
 namespace twbq {
 namespace {
 
-SQLRETURN bq_dae_convert(bq_statement& statement, bq_field& record, const char* data,
-                         SQLLEN length) {
-    const SQLSMALLINT c_type =
-        record.concise_type == SQL_C_DEFAULT ? SQL_C_CHAR : readable_c_type(record.concise_type);
+/// Pieces are kept as the application gave them, so that they are read as a bound buffer is.
+SQLRETURN collect_piece(bq_statement& statement, bq_field& record, const char* data,
+                        SQLLEN length) {
+    const SQLSMALLINT c_type = collected_c_type(record);
     if (c_type == 0) {
         return fail_logged(statement, sqlstate::restricted_type,
                            "unexpected source type %d found in get_char_from_param",
                            record.concise_type);
     }
-    if (const auto size = static_cast<std::size_t>(c_type_size(c_type)); size > 0) {
-        record.value_buffer +=
-            value_text(*read_value(c_type, {data, size}), text_form::plain, record.scale);
-    } else {
-        record.value_buffer.append(data, length == SQL_NTS ? terminated_size(data, c_type)
-                                                           : static_cast<std::size_t>(length));
+    // A value of fixed size is read whole from its buffer, whatever the length says.
+    const auto size = static_cast<std::size_t>(c_type_size(c_type));
+    if (size > 0 && !data) return fail(statement, sqlstate::null_pointer);
+    if (size > 0 && record.collected == collected_value::data) {
+        return fail(statement, sqlstate::fixed_size_pieces);
+    }
+    if (data) {
+        record.value_buffer.append(data, size > 0            ? size
+                                         : length == SQL_NTS ? terminated_size(data, c_type)
+                                                             : static_cast<std::size_t>(length));
     }
     record.collected = collected_value::data;
     return SQL_SUCCESS;
@@ -83,15 +87,11 @@ SQLRETURN bq_output_dae_param_data(bq_statement& statement, int index, const voi
                 "bq_output_dae_param_data: invalid string or buffer length %d", length);
         return fail(statement, sqlstate::invalid_length);
     }
-    if (!data) {
-        record->collected = collected_value::data;
-        return SQL_SUCCESS;
-    }
-    return bq_dae_convert(statement, *record, static_cast<const char*>(data), length);
+    return collect_piece(statement, *record, static_cast<const char*>(data), length);
 }
 
 SQLSMALLINT collected_c_type(const bq_field& record) {
-    return readable_c_type(record.concise_type) == SQL_C_WCHAR ? SQL_C_WCHAR : SQL_C_CHAR;
+    return record.concise_type == SQL_C_DEFAULT ? SQL_C_CHAR : readable_c_type(record.concise_type);
 }
 
 std::size_t terminated_size(const void* text, SQLSMALLINT c_type, std::size_t limit) {

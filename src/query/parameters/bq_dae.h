@@ -22,8 +22,8 @@ void end_dae(bq_statement& statement);
 SQLRETURN bq_output_dae_param_data(bq_statement& statement, int index, const void* data,
                                    SQLLEN length);
 
-/// Wide pieces are collected as they come, so that one may end in the middle of a character; all
-/// others as text.
+/// The C type that a parameter's pieces are read as, or 0 when there is none. Pieces of
+/// SQL_C_DEFAULT are taken as text.
 SQLSMALLINT collected_c_type(const bq_field& record);
 
 /// The bytes of a terminated text of `c_type`, looking at no more than `limit` characters.

@@ -140,7 +140,7 @@ json_ptr convert_buffer(const parameter& param, const target_type& target) {
                       "parameter %d is an array without a buffer length", param.number);
     }
     return target.convert(
-        {param.statement, param.number, c_type, c_type, {buffers.data, size}, record.scale, false});
+        {param.statement, param.number, c_type, {buffers.data, size}, record.scale});
 }
 
 json_ptr parameter_value(const parameter& param, const target_type& target, param_use use) {
@@ -154,8 +154,15 @@ json_ptr parameter_value(const parameter& param, const target_type& target, para
     if (use == param_use::dry_run || record.collected == collected_value::null) {
         return own_json(json_null());
     }
-    return target.convert({param.statement, param.number, collected_c_type(record),
-                           source_c_type(record, target), record.value_buffer, record.scale, true});
+    const SQLSMALLINT c_type = collected_c_type(record);
+    // No piece, or a record retyped since its pieces came, leaves no value of the type to read.
+    if (const SQLLEN size = c_type_size(c_type);
+        size > 0 && std::ssize(record.value_buffer) != size) {
+        return reject(param, sqlstate::general, "parameter %d has no value of its type",
+                      param.number);
+    }
+    return target.convert(
+        {param.statement, param.number, c_type, record.value_buffer, record.scale});
 }
 
 json_ptr query_parameter(const parameter& param, param_use use) {

@@ -27,7 +27,6 @@ std::string dated(const bq_date_time& value, date_time_form form) {
 }
 
 struct text_writer {
-    text_form form;
     SQLLEN scale;
 
     std::string operator()(std::int64_t value) const { return std::to_string(value); }
@@ -45,20 +44,12 @@ struct text_writer {
     }
 
     std::string operator()(const SQL_TIME_STRUCT& time) const {
-        return dated(date_time_of(time),
-                     {.date = false, .separator = form == text_form::iso ? "T" : ""});
+        return dated(date_time_of(time), {.date = false, .separator = "T"});
     }
 
     std::string operator()(const SQL_TIMESTAMP_STRUCT& stamp) const {
-        const bq_date_time value = date_time_of(stamp);
         const bool shows_fraction = scale != 0 || stamp.fraction != 0;
-        if (form == text_form::iso)
-            return dated(value, {true, true, "T", shows_fraction ? 6 : 0}) + 'Z';
-        const bool finer_than_milliseconds = stamp.fraction / 1000 % 1000 != 0;
-        return dated(value, {true, true, " ",
-                             finer_than_milliseconds ? 6
-                             : shows_fraction        ? 3
-                                                     : 0});
+        return dated(date_time_of(stamp), {true, true, "T", shows_fraction ? 6 : 0}) + 'Z';
     }
 
     std::string operator()(const SQLGUID& guid) const {
@@ -101,8 +92,8 @@ std::optional<bq_value> read_value(SQLSMALLINT c_type, std::string_view bytes) {
     }
 }
 
-std::string value_text(const bq_value& value, text_form form, SQLLEN scale) {
-    return std::visit(text_writer{form, scale}, value);
+std::string value_text(const bq_value& value, SQLLEN scale) {
+    return std::visit(text_writer{scale}, value);
 }
 
 }  // namespace twbq

@@ -27,11 +27,8 @@ SQLSMALLINT readable_c_type(SQLLEN concise_type);
 /// not well formed.
 std::optional<bq_value> read_value(SQLSMALLINT c_type, std::string_view bytes);
 
-/// Dates and times go to the service in the `iso` form, and to the date parser in the `plain` one.
-enum class text_form { iso, plain };
-
-/// The value as text. A timestamp shows the fraction it has, and a zero one for a `scale` other
-/// than 0; binary data is taken as it is.
-std::string value_text(const bq_value& value, text_form form, SQLLEN scale);
+/// The value as text, dates and times in ISO form. A timestamp shows the fraction it has, and a
+/// zero one for a `scale` other than 0; binary data is taken as it is.
+std::string value_text(const bq_value& value, SQLLEN scale);
 
 }  // namespace twbq
