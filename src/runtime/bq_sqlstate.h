@@ -41,6 +41,7 @@ constexpr row cannot_modify_ird{"HY016", "Cannot modify an implementation row de
 constexpr row implicit_descriptor{"HY017",
                                   "Invalid use of an automatically allocated descriptor handle"};
 constexpr row fixed_size_pieces{"HY019", "Non-character and non-binary data sent in pieces"};
+constexpr row null_concatenated{"HY020", "Attempt to concatenate a null value"};
 constexpr row inconsistent_descriptor{"HY021", "Inconsistent descriptor information"};
 constexpr row invalid_value{"HY024", "Invalid argument value"};
 constexpr row invalid_length{"HY090", "Invalid string or buffer length"};

@@ -303,10 +303,14 @@ TEST_F(Parameters, InPiecesAreSentAsTheSameBytesBound) {
     };
     for (const auto& [value, expected] : cases) expect_sent_bound_and_in_pieces(value, expected);
 
-    // A value of fixed size is whole in one piece, which must have a buffer.
+    // A NULL is the whole value, and so is a value of fixed size, which must have a buffer.
     std::int32_t seven = 7;
     using piece = std::pair<void*, SQLLEN>;
     const std::tuple<bound, std::optional<piece>, piece, const char*> refused[] = {
+        {{SQL_C_CHAR, SQL_VARCHAR, ""},
+         piece{nullptr, SQL_NULL_DATA},
+         {ansi("c"), 1},
+         "error HY020"},
         {{SQL_C_SLONG, SQL_INTEGER, ""}, piece{&seven, 0}, {&seven, 0}, "error HY019"},
         {{SQL_C_SLONG, SQL_INTEGER, ""}, {}, {nullptr, 0}, "error HY009"},
     };

@@ -76,16 +76,23 @@ SQLRETURN bq_output_dae_param_data(bq_statement& statement, int index, const voi
             data, length);
     bq_field* record = find_record(*statement.apd, index + 1);
     if (!record) return fail(statement, sqlstate::count_incorrect);
-    // A piece of no bytes needs no buffer; any other piece without one is a NULL.
-    if (length == SQL_NULL_DATA || (!data && length != 0)) {
-        if (record->collected == collected_value::data) return SQL_ERROR;
-        record->collected = collected_value::null;
-        return SQL_SUCCESS;
+    // Only a piece of no bytes may come without a buffer.
+    if (!data && length != 0 && length != SQL_NULL_DATA && length != SQL_DEFAULT_PARAM) {
+        return fail(statement, sqlstate::null_pointer);
     }
-    if (length < 0 && length != SQL_NTS) {
+    if (length < 0 && length != SQL_NTS && length != SQL_NULL_DATA) {
         log_msg(statement, trace::continuation,
                 "bq_output_dae_param_data: invalid string or buffer length %d", length);
         return fail(statement, sqlstate::invalid_length);
+    }
+    // A NULL is the whole value: no piece may come before or after it.
+    if (record->collected == collected_value::null ||
+        (length == SQL_NULL_DATA && record->collected == collected_value::data)) {
+        return fail(statement, sqlstate::null_concatenated);
+    }
+    if (length == SQL_NULL_DATA) {
+        record->collected = collected_value::null;
+        return SQL_SUCCESS;
     }
     return collect_piece(statement, *record, static_cast<const char*>(data), length);
 }
