@@ -36,9 +36,9 @@ occupancy::~occupancy() {
     for (std::size_t at = first; at < count; ++at) chain[at]->occupancy.fetch_sub(1);
 }
 
-handle_claim::handle_claim(bq_handle_header& handle, handle_mark mark)
+handle_claim::handle_claim(bq_handle_header& handle, handle_mark mark, std::uint32_t own_calls)
     : handle(&handle), mark(mark) {
-    std::uint32_t alone = 1;
+    std::uint32_t alone = own_calls;
     if (!handle.occupancy.compare_exchange_strong(alone, alone | bit(mark))) this->handle = nullptr;
 }
 

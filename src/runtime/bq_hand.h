@@ -86,12 +86,13 @@ private:
     std::optional<handle_mark> refused;
 };
 
-/// Marks a handle for the call that makes the claim, when that call is the only one inside the
-/// handle or any handle that it owns: the test and the mark are one step, so that no call can slip
-/// in between. The mark goes with the claim, unless the handle has been freed.
+/// Marks a handle for the call that makes the claim, when no other call is inside the handle or
+/// any handle that it owns: the test and the mark are one step, so that no call can slip in
+/// between. `own_calls` is 1 for the handle of the claiming call, 0 for another. The mark goes with
+/// the claim, unless the handle has been freed.
 class handle_claim {
 public:
-    handle_claim(bq_handle_header& handle, handle_mark mark);
+    handle_claim(bq_handle_header& handle, handle_mark mark, std::uint32_t own_calls = 1);
     handle_claim(handle_claim&& other) noexcept
         : handle(std::exchange(other.handle, nullptr)), mark(other.mark) {}
     ~handle_claim();

@@ -96,6 +96,19 @@ TEST_F(Running, NoHandleIsFreedOrResetUnderACall) {
     EXPECT_EQ(db(SQLDisconnect(db)), "ok");
 }
 
+TEST_F(Running, KeepsTheDescriptorThatItUses) {
+    SQLHDESC rows = SQL_NULL_HDESC;
+    ASSERT_EQ(db(SQLAllocHandle(SQL_HANDLE_DESC, db, &rows)), "ok");
+    ASSERT_EQ(stmt(SQLSetStmtAttr(stmt, SQL_ATTR_APP_ROW_DESC, rows, 0)), "ok");
+    std::jthread fetcher = fetch_slowly();
+    EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_DESC, rows), SQL_ERROR);
+    fetcher.join();
+    EXPECT_EQ(id, 2);
+    EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_DESC, rows), SQL_SUCCESS);
+    EXPECT_EQ(stmt(SQLFetch(stmt)), "ok");
+    EXPECT_EQ(id, 2);  // Unbound with the descriptor.
+}
+
 TEST_F(Running, AStatementIsClosedOrUnboundOnlyBetweenCalls) {
     for (const SQLUSMALLINT option : {SQL_CLOSE, SQL_UNBIND, SQL_RESET_PARAMS}) {
         std::jthread fetcher = fetch_slowly();

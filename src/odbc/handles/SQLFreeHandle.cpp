@@ -3,20 +3,37 @@
 namespace twbq {
 namespace {
 
-void release(bq_environment& environment) {
+SQLRETURN release(bq_environment& environment) {
     const std::unique_ptr<bq_environment> owner(&environment);
+    return SQL_SUCCESS;
 }
 
-void release(bq_connection& connection) {
+SQLRETURN release(bq_connection& connection) {
     release_connection(connection);
+    return SQL_SUCCESS;
 }
 
-void release(bq_statement& statement) {
-    drop_statement(statement);
+SQLRETURN release(bq_statement& statement) {
+    return drop_statement(statement);
 }
 
-void release(bq_descriptor& descriptor) {
+/// A descriptor that a statement uses goes only between that statement's calls, and none of them
+/// may begin until it has gone.
+SQLRETURN release(bq_descriptor& descriptor) {
+    bq_connection& connection = *extract_connection(descriptor);
+    std::vector<handle_claim> users;
+    bool busy = false;
+    {
+        const std::lock_guard lock(connection.list_mutex);
+        for (bq_statement& statement : connection.statements) {
+            if (statement.ard != &descriptor && statement.apd != &descriptor) continue;
+            busy = !users.emplace_back(statement, handle_mark::held, 0);
+            if (busy) break;
+        }
+    }
+    if (busy) return fail(descriptor, sqlstate::sequence_error);
     release_descriptor(descriptor);
+    return SQL_SUCCESS;
 }
 
 template <class Record>
@@ -33,7 +50,7 @@ SQLRETURN release_as(bq_handle_header& handle, bool& released) {
             return fail(handle, sqlstate::implicit_descriptor);
         }
     }
-    return free_alone(*record, released, [](Record& doomed) { release(doomed); });
+    return free_alone(*record, released, [](Record& doomed) { return release(doomed); });
 }
 
 SQLRETURN release_by_type(SQLSMALLINT type, bq_handle_header& handle, bool& released) {

@@ -24,21 +24,23 @@ SQLRETURN release_frame(const char* name, SQLHANDLE handle, Work&& work) {
 }
 
 /// Frees `record` through `release`, unless another call is inside it or a handle that goes with
-/// it: then HY010, and nothing is freed or reset.
+/// it: then HY010, and nothing is freed or reset. `release` may refuse as well.
 template <class Record, class Release>
 SQLRETURN free_alone(Record& record, bool& released, Release&& release) {
     handle_claim alone = claim_alone(record, handle_mark::closing);
     if (!alone) return SQL_ERROR;
-    release(record);
+    const SQLRETURN result = release(record);
+    if (result != SQL_SUCCESS) return result;
     alone.handle_freed();
     released = true;
-    return SQL_SUCCESS;
+    return result;
 }
 
 /// A statement's job is cancelled and its result dropped before it goes.
-inline void drop_statement(bq_statement& statement) {
+inline SQLRETURN drop_statement(bq_statement& statement) {
     bq_close_stmt(statement, true);
     release_statement(statement);
+    return SQL_SUCCESS;
 }
 
 }  // namespace twbq
