@@ -37,7 +37,7 @@ using converter = json_ptr (*)(const param_data&);
 
 json_ptr convert(bq_statement& statement, converter get, std::string_view bytes,
                  SQLSMALLINT c_type = SQL_C_CHAR) {
-    json_ptr value = get({statement, 1, c_type, c_type, bytes, 0, false});
+    json_ptr value = get({statement, 1, c_type, bytes, 0});
     REQUIRE((value != nullptr) != take_records(statement));
     return value;
 }
