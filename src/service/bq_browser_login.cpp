@@ -7,6 +7,7 @@
 #include "service/bq_crypto.h"
 #include "service/bq_grant.h"
 #include "service/bq_listener.h"
+#include "service/bq_wait.h"
 
 namespace twbq {
 namespace {
@@ -70,6 +71,7 @@ void answer(const bq_socket& client, std::string_view status, std::string_view p
 /// Waits for the request that carries `state`, answering any other one with a refusal. Gives what
 /// went wrong, or null with the redirect's code in `code`.
 const char* listen_for_response(bq_listener& listener, std::string_view state, std::string& code) {
+    const waits_suspended person;  // A login's time-out is meant for programs, not people.
     const auto deadline = steady_clock::now() + browser_patience;
     for (;;) {
         const bq_visit visit = next_visit(listener, deadline);

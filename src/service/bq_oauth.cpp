@@ -5,7 +5,6 @@
 #include "service/bq_browser_login.h"
 #include "service/bq_grant.h"
 #include "service/bq_service_account.h"
-#include "service/bq_wait.h"
 
 namespace twbq {
 namespace {
@@ -22,10 +21,7 @@ void start_link_cycle(bq_handle_header& caller) {
 
 SQLRETURN refresh_grant(bq_handle_header& caller, text_setting& refresh_token) {
     if (!is_given(refresh_token)) {
-        login_outcome login = [&] {
-            const waits_suspended person;  // Who may take longer than a program would.
-            return bq_browser_login(caller, login_purpose::connect);
-        }();
+        login_outcome login = bq_browser_login(caller, login_purpose::connect);
         if (login.listener_problem) {
             return fail_logged(caller, sqlstate::general, "%s", login.listener_problem);
         }

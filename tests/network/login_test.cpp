@@ -143,6 +143,23 @@ TEST_F(Login, DoesNotStartWhileAnotherProgramHoldsItsPort) {
     }
 }
 
+TEST_F(Login, TheTimeAtTheBrowserIsNotHeldToTheLoginTimeout) {
+    const std::string dsn = add_data_source("Consumer_Key=" + service["client_id"] +
+                                            ";Consumer_Secret=" + service["client_secret"]);
+    const auto connect = [&] {
+        SQLDisconnect(db);
+        SQLSetConnectAttr(db, SQL_ATTR_LOGIN_TIMEOUT, number(1), 0);
+        return db(SQLConnect(db, ansi(dsn), SQL_NTS, nullptr, 0, nullptr, 0));
+    };
+    const auto slowly = [](std::string target) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        return target;
+    };
+    EXPECT_EQ(with_browser(connect, slowly), "info 01000 01000") << db.message();
+    service.script(token_call, "'delay_ms': 10000");  // Its code is not redeemed in time.
+    EXPECT_EQ(with_browser(connect, slowly), "error HYT00");
+}
+
 TEST_F(Login, TheSetupToolTestsItsSettings) {
     bq_setup_settings settings{};
     std::strcpy(settings.sa_key_file, service["key_file"].c_str());
