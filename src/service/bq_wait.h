@@ -50,6 +50,7 @@ wait_bound connection_bound(bq_handle_header& caller);
 /// The connection time-out, or else the query time-out, for a job cancel. Nothing cancels that.
 wait_bound cancel_bound(bq_statement& statement);
 
+/// `unless_bounded` leaves the bound of an enclosing call in force: it covers the exchange too.
 enum class bound_use { replaces, unless_bounded };
 
 /// Bounds the waits of the calling thread until it is destroyed; an empty bound lifts them.
@@ -60,6 +61,7 @@ public:
     bounded_waits(const bounded_waits&) = delete;
     bounded_waits& operator=(const bounded_waits&) = delete;
 
+    /// A bound in force, and when its cancel was first seen.
     struct active {
         wait_bound bound;
         std::optional<wait_clock::time_point> cancel_seen;
