@@ -98,6 +98,8 @@ SQLRETURN describe_stmt(bq_statement& statement) {
 }
 
 SQLRETURN bq_execute(bq_statement& statement) {
+    // The query time-out bounds the whole call, the description of its parameters included.
+    const bounded_waits waits(execution_bound(statement));
     bq_cancel(statement);  // A job whose poll failed must not run on beside its successor.
     drop_result(statement);
     end_dae(statement);
@@ -113,7 +115,7 @@ SQLRETURN bq_execute(bq_statement& statement) {
 }
 
 SQLRETURN bq_run_parameter_sets(bq_statement& statement) {
-    const bounded_waits waits(execution_bound(statement));
+    const bounded_waits waits(execution_bound(statement), bound_use::unless_bounded);
     const std::size_t sets = count_sets(statement);
     SQLUSMALLINT* const statuses = statement.ipd.header.array_status_ptr;
     if (statuses) std::fill_n(statuses, sets, SQL_PARAM_UNUSED);

@@ -121,6 +121,25 @@ TEST_F(Waits, EndlessPagesEndWithTheirTimeoutOrACancel) {
     EXPECT_EQ(stmt.query("SELECT 1"), "1");
 }
 
+TEST_F(Waits, ACancelOrTheQueryTimeoutEndsTheDescriptionOfTheParameters) {
+    ASSERT_EQ(stmt.prepare("SELECT name FROM customers WHERE id = ?"), "ok");
+    SQLINTEGER id = 1;
+    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr);
+    // The parameters are described by a dry run on a statement of the driver's own.
+    const auto stall_the_dry_run = [&] {
+        service.command("script",
+                        "'match': {'path': '/queries$', 'body': 'dryRun'}, "
+                        "'fault': 'stall_headers'");
+    };
+    stall_the_dry_run();
+    EXPECT_EQ(cancelled_after_a_second([&] { return SQLExecute(stmt); }), "error HY008");
+    stall_the_dry_run();
+    set_timeout(SQL_ATTR_QUERY_TIMEOUT, 2);
+    EXPECT_EQ(within(4s, [&] { return stmt(SQLExecute(stmt)); }), "error HYT00");
+    set_timeout(SQL_ATTR_QUERY_TIMEOUT, 0);
+    EXPECT_EQ(stmt(SQLExecute(stmt)), "ok");
+}
+
 using LoginWaits = WithService;
 
 TEST_F(LoginWaits, AStalledTokenOrDiscoveryEndsWithTheLoginTimeout) {

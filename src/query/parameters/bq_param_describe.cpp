@@ -7,6 +7,7 @@
 #include "query/sql/bq_sql.h"
 #include "runtime/bq_err.h"
 #include "runtime/bq_type_map.h"
+#include "service/bq_wait.h"
 
 namespace twbq {
 namespace {
@@ -29,6 +30,9 @@ SQLRETURN describe_by_query(bq_statement& statement, const bq_string& query,
                             std::vector<bq_field>& records) {
     log_msg(statement, trace::detail, "describing %d parameters, extracted string '%S'",
             records.size(), query);
+    // The dry run goes on a statement of the driver's own, but a cancel of the application's
+    // statement ends it, as its time-outs do.
+    const bounded_waits waits(connection_bound(statement), bound_use::unless_bounded);
     bq_statement temporary(statement.connection);
     bq_process_sql(temporary, query);
     if (describe_stmt(temporary) == SQL_ERROR) {
