@@ -6,6 +6,8 @@ namespace {
 using Binding = Connected;
 
 TEST_F(Binding, ACharacterOrBinaryParameterNeedsNoColumnSize) {
+    const SQL_NUMERIC_STRUCT forty_two{2, 0, 1, {42}};
+    const std::string numeric(reinterpret_cast<const char*>(&forty_two), sizeof forty_two);
     const std::tuple<SQLSMALLINT, SQLSMALLINT, std::string, SQLLEN, const char*> cases[] = {
         {SQL_C_CHAR, SQL_CHAR, "abc", 3, "abc"},
         {SQL_C_CHAR, SQL_VARCHAR, "", 0, ""},
@@ -14,6 +16,11 @@ TEST_F(Binding, ACharacterOrBinaryParameterNeedsNoColumnSize) {
         {SQL_C_WCHAR, SQL_WVARCHAR, "", SQL_NULL_DATA, "NULL"},
         {SQL_C_BINARY, SQL_BINARY, "\x01\xFF", 2, "01ff"},
         {SQL_C_BINARY, SQL_VARBINARY, "", 0, ""},
+        // A numeric buffer has its own size, and keeps the precision of its type.
+        {SQL_C_NUMERIC, SQL_VARCHAR, numeric, sizeof forty_two, "42"},
+        {SQL_C_NUMERIC, SQL_WVARCHAR, numeric, sizeof forty_two, "42"},
+        {SQL_C_NUMERIC, SQL_INTEGER, numeric, sizeof forty_two, "42"},
+        {SQL_C_NUMERIC, SQL_DOUBLE, numeric, sizeof forty_two, "42"},
     };
     for (auto [c_type, sql_type, value, length, expected] : cases) {
         EXPECT_EQ(stmt(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, c_type, sql_type, 0, 0,

@@ -208,7 +208,7 @@ TEST_F(Library, BindingChecksItsArgumentsAndTrimsTheDescriptor) {
     EXPECT_EQ(bind(1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_C_DEFAULT), "error HY004");
     EXPECT_EQ(bind(1, 3, SQL_C_LONG, SQL_INTEGER), "error HY105");
     EXPECT_EQ(bind(1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DECIMAL), "error HY104");
-    EXPECT_EQ(bind(1, SQL_PARAM_INPUT, SQL_C_NUMERIC, SQL_DOUBLE), "error HY021");
+    EXPECT_EQ(bind(1, SQL_PARAM_INPUT, SQL_C_NUMERIC, SQL_DOUBLE), "ok");
     EXPECT_EQ(stmt(SQLBindCol(stmt, 0, SQL_C_ULONG, &value, 0, nullptr)), "error 07006");
     EXPECT_EQ(stmt(SQLBindCol(stmt, 0, SQL_C_BOOKMARK, &value, 0, nullptr)), "ok");
 

@@ -50,7 +50,8 @@ SQLRETURN fill_record(const char* name, bq_statement& statement, binding given) 
     record.data_ptr = given.value;
     record.indicator_ptr = given.indicator;
     record.octet_length_ptr = given.full_form ? given.indicator : nullptr;
-    record.precision = size;
+    // A numeric buffer keeps the precision of its type where no column size says one.
+    if (size != 0 || given.c_type != SQL_C_NUMERIC) record.precision = size;
     record.scale = given.scale;
     record.bound_type = given.sql_type;
     record.parameter_type = given.direction;
