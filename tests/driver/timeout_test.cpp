@@ -1,7 +1,12 @@
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <future>
 #include <thread>
 
 #include "support/fixtures.h"
+#include "support/process.h"
 
 namespace twbq::test {
 namespace {
@@ -155,6 +160,43 @@ TEST_F(LoginWaits, AStalledTokenOrDiscoveryEndsWithTheLoginTimeout) {
         EXPECT_THAT(db.message(), HasSubstr("Login timeout expired"));
     }
     EXPECT_EQ(db.open(usual()), "ok");
+}
+
+/// A loopback port where nothing is ever answered. Without room, no link to it can even be made:
+/// one that nobody accepts fills its queue, and the kernel drops what comes next.
+struct silent_port {
+    explicit silent_port(bool room) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        bind(listener, reinterpret_cast<const sockaddr*>(&address), size);
+        listen(listener, room ? 8 : 0);
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+        port = ntohs(address.sin_port);
+        if (!room) filler = connect_to_port(port);
+    }
+    ~silent_port() {
+        close(filler);
+        close(listener);
+    }
+    silent_port(const silent_port&) = delete;
+
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    int filler = -1;
+    int port = 0;
+};
+
+TEST_F(LoginWaits, AStalledConnectOrHandshakeEndsWithTheLoginTimeout) {
+    SQLSetConnectAttr(db, SQL_ATTR_LOGIN_TIMEOUT, number(2), 0);
+    for (const auto& [room, scheme] : {std::pair(false, ""), std::pair(true, "https://")}) {
+        SCOPED_TRACE(scheme);
+        const silent_port proxy(room);
+        const std::string keys =
+            "Proxy="s + scheme + "127.0.0.1:" + std::to_string(proxy.port) + ";" + key_file();
+        EXPECT_EQ(within(4s, [&] { return db.open(keys); }), "error HYT00");
+        EXPECT_THAT(db.message(), HasSubstr("Login timeout expired"));
+    }
 }
 
 }  // namespace
