@@ -17,10 +17,20 @@ using std::chrono::milliseconds;
 
 constexpr int page_size = 1000;
 constexpr milliseconds poll_interval = 2s;
+/// What is left of the time-out for the service's answer to travel back in.
+constexpr milliseconds answer_margin = 2s;
 constexpr std::int32_t largest_count = std::numeric_limits<std::int32_t>::max();
 
 json_int_t timeout_ms(milliseconds wait) {
     return std::clamp<json_int_t>(wait.count(), 0, largest_count);
+}
+
+/// How long the service may hold a request, when the call has a time-out: its answer names the job,
+/// and must arrive while there is time left, or the job could not be cancelled.
+std::optional<json_int_t> service_patience() {
+    const auto left = time_left();
+    if (!left) return std::nullopt;
+    return timeout_ms(*left - std::min(*left / 4, answer_margin));
 }
 
 json_ptr get_default_dataset(const bq_catalog& catalog) {
@@ -85,8 +95,7 @@ json_ptr retry_query(bq_statement& statement) {
     pause(poll_interval);
     log_msg(statement, trace::detail, "retry_query");
     std::optional<bq_request_param> patience;
-    if (const auto left = time_left())
-        patience = {"timeoutMs", bq_wprintf("%d", timeout_ms(*left))};
+    if (const auto wait = service_patience()) patience = {"timeoutMs", bq_wprintf("%d", *wait)};
     return get_results(statement, "bq_extract_rs", {}, patience);
 }
 
@@ -120,8 +129,8 @@ SQLRETURN bq_execute_query(bq_statement& statement, json_ptr parameters) {
     log_msg(statement, trace::detail, "bq_execute_query");
     json_ptr body = query_body(statement, std::move(parameters));
     set_member(body.get(), "maxResults", own_json(json_integer(page_size)));
-    if (const auto left = time_left()) {
-        set_member(body.get(), "timeoutMs", own_json(json_integer(timeout_ms(*left))));
+    if (const auto wait = service_patience()) {
+        set_member(body.get(), "timeoutMs", own_json(json_integer(*wait)));
     }
     try {
         for (json_ptr reply = post_query(statement, "bq_extract_rs", std::move(body));;

@@ -191,7 +191,7 @@ TEST_F(Query, TimesOutOnlyWhenTheTimeIsUp) {
     service.set("'pending_replies': 1");
     SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, number(500), 0);
     EXPECT_EQ(stmt.query("SELECT 1"), "1");
-    EXPECT_EQ(sent("timeoutMs"), "500000");
+    EXPECT_EQ(sent("timeoutMs"), "498000");  // Its answer must come back within the time-out.
     service.set("'pending_replies': -1");
     SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, number(1), 0);
     EXPECT_EQ(stmt.execute("SELECT 1"), "error HYT00");

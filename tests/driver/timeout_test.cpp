@@ -72,6 +72,14 @@ TEST_F(Waits, AStalledReplyEndsWithTheQueryTimeoutOrACancel) {
     }
 }
 
+TEST_F(Waits, AJobThatTheServiceHoldsToTheTimeoutIsCancelled) {
+    // The service holds its answer for as long as the request allows, as the real one does.
+    service.set("'pending_replies': -1, 'hold_ms': 60000");
+    set_timeout(SQL_ATTR_QUERY_TIMEOUT, 2);
+    EXPECT_EQ(within(4s, [&] { return stmt.execute(add_customer); }), "error HYT00");
+    EXPECT_EQ(service.requests(cancel_call).size(), 1u);
+}
+
 TEST_F(Waits, ACancelOfAKnownJobIsSentOnce) {
     service.set("'pending_replies': -1");
     service.script(results_call, "'fault': 'stall_body'");
