@@ -63,7 +63,7 @@ wait_bound execution_bound(bq_statement& statement) {
         timed(statement.attributes.query_timeout, sqlstate::timeout, "Timeout Expired"), statement);
 }
 
-wait_bound fetch_bound(bq_statement& statement) {
+wait_bound result_bound(bq_statement& statement) {
     if (statement.attributes.query_timeout > 0) return execution_bound(statement);
     return connection_bound(statement);
 }

@@ -43,8 +43,9 @@ SQLRETURN post_stop(bq_handle_header& caller, const wait_stopped& stop);
 wait_bound login_bound(bq_connection& connection);
 /// SQL_ATTR_QUERY_TIMEOUT, for running the statement's text.
 wait_bound execution_bound(bq_statement& statement);
-/// The query time-out, or else the connection time-out, for fetching the pages of a result.
-wait_bound fetch_bound(bq_statement& statement);
+/// The query time-out, or else the connection time-out, for what brings a result short of running
+/// it: the description of a prepared text, and the pages.
+wait_bound result_bound(bq_statement& statement);
 /// SQL_ATTR_CONNECTION_TIMEOUT, for what no other time-out bounds.
 wait_bound connection_bound(bq_handle_header& caller);
 /// The connection time-out, or else the query time-out, for a job cancel. Nothing cancels that.

@@ -153,6 +153,15 @@ TEST_F(Waits, ACancelOrTheQueryTimeoutEndsTheDescriptionOfTheParameters) {
     EXPECT_EQ(stmt(SQLExecute(stmt)), "ok");
 }
 
+TEST_F(Waits, TheQueryTimeoutEndsTheDescriptionOfAPreparedText) {
+    service.command("script",
+                    "'match': {'path': '/queries$', 'body': 'dryRun'}, 'fault': 'stall_headers'");
+    set_timeout(SQL_ATTR_QUERY_TIMEOUT, 2);
+    EXPECT_EQ(within(4s, [&] { return stmt.prepare("SELECT name FROM customers"); }),
+              "error HYT00");
+    EXPECT_EQ(stmt.prepare("SELECT name FROM customers"), "ok");
+}
+
 using LoginWaits = WithService;
 
 TEST_F(LoginWaits, AStalledTokenOrDiscoveryEndsWithTheLoginTimeout) {

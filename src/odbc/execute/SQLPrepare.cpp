@@ -16,6 +16,7 @@ SQLRETURN prepare(const char* name, SQLHSTMT handle, app_text<Char> text) {
         bq_process_sql(statement, *sql);
         statement.prepared = true;
         // A text with markers is described when asked, by which time they may be bound.
+        const bounded_waits waits(result_bound(statement));
         if (statement.shape.markers.empty() && describe_stmt(statement) == SQL_ERROR) {
             log_msg(statement, trace::error, "SQLPrepare: failed preparing statement");
             return SQL_ERROR;

@@ -100,7 +100,7 @@ SQLRETURN bq_fetch(bq_statement& statement, int orientation, SQLLEN offset, bq_r
         log_msg(statement, trace::detail, "fetch mode out of range");
         return fail(statement, sqlstate::invalid_fetch_type);
     }
-    const bounded_waits waits(fetch_bound(statement));
+    const bounded_waits waits(result_bound(statement));
     const SQLRETURN result = fill_rowset(statement, rowset);
     log_msg(statement, trace::exit, "bq_fetch: return value=%d", result);
     return result;
