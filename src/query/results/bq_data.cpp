@@ -47,28 +47,47 @@ std::size_t length_cap(const conversion& cell) {
 std::string_view real_text(std::span<char> buffer, double value) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-    char shortest[32];
+    char shortest[32];  // "-d.ddddddddddddddddde-308" at the longest.
     const char* const end =
         std::to_chars(shortest, std::end(shortest), value, std::chars_format::scientific).ptr;
-    std::string_view mantissa(shortest, end);
-    const std::string_view sign = take(mantissa, "-") ? "-" : "";
-    const std::int64_t exponent = leading_integer(mantissa.substr(mantissa.find('e') + 1));
-    mantissa = mantissa.substr(0, mantissa.find('e'));
-    const std::string_view lead = mantissa.substr(0, 1);
-    const std::string_view rest = mantissa.substr(std::min<std::size_t>(2, mantissa.size()));
-    const auto digits = std::ssize(rest) + 1;
+    const std::string_view written(shortest, end);
+    const std::size_t e = written.find('e');
+    const bool negative = written[0] == '-';
+    // The significant digits without the point, and the exponent of the first of them.
+    char digits[20];
+    std::size_t count = 0;
+    for (const char c : written.substr(negative, e - negative)) {
+        if (c != '.') digits[count++] = c;
+    }
+    const auto exponent = static_cast<int>(leading_integer(written.substr(e + 1)));
 
-    if (exponent < -4 || exponent >= digits) {
-        return bq_sprintf(buffer, "%s%s%s%sE%s%02d", sign, lead, rest.empty() ? "" : ".", rest,
-                          exponent < 0 ? "-" : "+", exponent < 0 ? -exponent : exponent);
+    char* out = buffer.data();
+    const auto put = [&](std::string_view text) { out = std::ranges::copy(text, out).out; };
+    const std::string_view significant(digits, count);
+    if (negative) put("-");
+    if (exponent < -4 || exponent >= std::ssize(significant)) {
+        put(significant.substr(0, 1));
+        if (count > 1) {
+            put(".");
+            put(significant.substr(1));
+        }
+        put(exponent < 0 ? "E-" : "E+");
+        const int size = std::abs(exponent);
+        if (size < 10) put("0");
+        out = std::to_chars(out, buffer.data() + buffer.size(), size).ptr;
+    } else if (exponent < 0) {
+        put("0.");
+        put(std::string_view("000").substr(0, -exponent - 1));
+        put(significant);
+    } else {
+        const auto whole = static_cast<std::size_t>(exponent) + 1;
+        put(significant.substr(0, whole));
+        if (whole < count) {
+            put(".");
+            put(significant.substr(whole));
+        }
     }
-    if (exponent < 0) {
-        const std::string_view zeros = std::string_view("000").substr(0, -exponent - 1);
-        return bq_sprintf(buffer, "%s0.%s%s%s", sign, zeros, lead, rest);
-    }
-    const auto whole = static_cast<std::size_t>(exponent);
-    return bq_sprintf(buffer, "%s%s%s%s%s", sign, lead, rest.substr(0, whole),
-                      whole < rest.size() ? "." : "", rest.substr(whole));
+    return {buffer.data(), out};
 }
 
 std::string_view date_time_text(std::span<char> buffer, const conversion& cell,
