@@ -134,6 +134,24 @@ TEST_F(Waits, EndlessPagesEndWithTheirTimeoutOrACancel) {
     EXPECT_EQ(stmt.query("SELECT 1"), "1");
 }
 
+TEST_F(Waits, TheRowsOfARowsetFetchedBeforeTheTimeoutAreKept) {
+    service.set("'max_page_rows': 1");
+    SQLINTEGER values[3] = {};
+    SQLUSMALLINT statuses[3] = {};
+    SQLULEN fetched = 0;
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, number(3), 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, statuses, 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    ASSERT_EQ(stmt(run("SELECT n FROM UNNEST(GENERATE_ARRAY(1, 3)) AS n")), "ok");
+    SQLBindCol(stmt, 1, SQL_C_SLONG, values, 0, nullptr);
+    service.script(page_call, "'fault': 'stall_headers'");
+    set_timeout(SQL_ATTR_QUERY_TIMEOUT, 2);
+    EXPECT_EQ(within(4s, [&] { return stmt(SQLFetch(stmt)); }), "info HYT00");
+    EXPECT_EQ(fetched, 1u);
+    EXPECT_EQ(values[0], 1);
+    EXPECT_THAT(statuses, ElementsAre(SQL_ROW_SUCCESS, SQL_ROW_ERROR, SQL_ROW_ERROR));
+}
+
 TEST_F(Waits, ACancelOrTheQueryTimeoutEndsTheDescriptionOfTheParameters) {
     ASSERT_EQ(stmt.prepare("SELECT name FROM customers WHERE id = ?"), "ok");
     SQLINTEGER id = 1;

@@ -62,6 +62,16 @@ SQLRETURN bq_fetch_row(bq_statement& statement, std::size_t row) {
     return result;
 }
 
+/// A time-out or a cancel ends the rowset at this row, as a page that cannot be read does: the rows
+/// before it stay fetched.
+SQLRETURN fetch_row_in_time(bq_statement& statement, std::size_t row) {
+    try {
+        return bq_fetch_row(statement, row);
+    } catch (const wait_stopped& stop) {
+        return post_stop(statement, stop);
+    }
+}
+
 SQLRETURN fill_rowset(bq_statement& statement, bq_rowset rowset) {
     store<SQLULEN>(rowset.rows_fetched, 0);
     if (rowset.size == 0) return SQL_ERROR;
@@ -69,7 +79,7 @@ SQLRETURN fill_rowset(bq_statement& statement, bq_rowset rowset) {
     SQLRETURN last = SQL_SUCCESS;
     bool warned = false;
     while (fetched < rowset.size) {
-        last = bq_fetch_row(statement, fetched);
+        last = fetch_row_in_time(statement, fetched);
         if (!SQL_SUCCEEDED(last)) break;
         warned |= last == SQL_SUCCESS_WITH_INFO;
         if (rowset.statuses) {
