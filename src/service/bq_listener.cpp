@@ -85,16 +85,6 @@ bq_socket hold(const local_address& address, int& error) {
     return bq_socket();
 }
 
-/// The count of ready sockets, 0 when `deadline` came first, or -1.
-int wait_for_any(std::vector<pollfd>& watched, steady_clock::time_point deadline) {
-    using namespace std::chrono;
-    for (;;) {
-        const auto left = std::max(ceil<milliseconds>(deadline - steady_clock::now()), 0ms);
-        const int ready = poll(watched.data(), watched.size(), static_cast<int>(left.count()));
-        if (ready >= 0 || errno != EINTR) return ready;
-    }
-}
-
 /// Reads what has come; true when the request is as complete as it will be read.
 bool hear(bq_listener::visitor& visitor) {
     char buffer[longest_request];
@@ -106,12 +96,9 @@ bool hear(bq_listener::visitor& visitor) {
 }
 
 void accept_visitor(bq_listener& listener, const bq_socket& socket) {
-    int descriptor;
-    do {
-        descriptor = accept4(socket.get(), nullptr, nullptr, SOCK_CLOEXEC);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) return;  // It went away before it was accepted.
-    listener.visitors.push_back({bq_socket(descriptor), {}});
+    bq_socket client = accept_client(socket);
+    if (!client) return;
+    listener.visitors.push_back({std::move(client), {}});
     // The oldest has had its chance: a browser sends its request as soon as it connects.
     if (listener.visitors.size() > most_visitors) listener.visitors.pop_front();
 }
@@ -144,7 +131,7 @@ bq_visit next_visit(bq_listener& listener, steady_clock::time_point deadline) {
             watched.push_back({socket.get(), POLLIN, 0});
         for (const auto& visitor : listener.visitors)
             watched.push_back({visitor.client.get(), POLLIN, 0});
-        const int ready = wait_for_any(watched, deadline);
+        const int ready = poll_until(watched, deadline);
         if (ready < 0) return {visit_wait::failed};
         if (ready == 0) return {visit_wait::timed_out};
 

@@ -99,14 +99,23 @@ bq_socket connect_to_socket_no_ssl(bq_handle_header& caller, const bq_endpoint& 
     return socket;
 }
 
-bool wait_readable(const bq_socket& socket, std::chrono::steady_clock::time_point deadline) {
+bq_socket accept_client(const bq_socket& listener) {
+    return bq_socket(
+        despite_signals([&] { return accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC); }));
+}
+
+int poll_until(std::span<pollfd> watched, std::chrono::steady_clock::time_point deadline) {
     using namespace std::chrono;
-    pollfd waiting{socket.get(), POLLIN, 0};
     const auto wait = [&] {
         const auto left = ceil<milliseconds>(deadline - steady_clock::now());
-        return poll(&waiting, 1, static_cast<int>(std::max(left, 0ms).count()));
+        return poll(watched.data(), watched.size(), static_cast<int>(std::max(left, 0ms).count()));
     };
-    return despite_signals(wait) != 0;
+    return despite_signals(wait);
+}
+
+bool wait_readable(const bq_socket& socket, std::chrono::steady_clock::time_point deadline) {
+    pollfd waiting{socket.get(), POLLIN, 0};
+    return poll_until(std::span(&waiting, 1), deadline) != 0;
 }
 
 bool socket_send(const bq_socket& socket, std::string_view bytes) {

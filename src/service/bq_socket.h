@@ -1,5 +1,7 @@
 #pragma once
 
+#include <poll.h>
+
 #include <chrono>
 #include <span>
 
@@ -8,7 +10,7 @@
 
 namespace twbq {
 
-/// Owns an IPv4 TCP socket, or none.
+/// Owns a TCP socket, or none.
 class bq_socket {
 public:
     explicit bq_socket(int descriptor = -1) : descriptor(descriptor) {}
@@ -24,11 +26,18 @@ private:
     int descriptor;
 };
 
-/// Gives no socket after posting 08001. Its waits, here and in the two calls below, end with the
-/// calling thread's bound (see bq_wait.h).
+/// Gives no socket after posting 08001. Its waits, here and in `socket_send` and `socket_read`,
+/// end with the calling thread's bound (see bq_wait.h).
 bq_socket connect_to_socket_no_ssl(bq_handle_header& caller, const bq_endpoint& peer);
 
-/// Whether a read or an accept would not block, waiting until `deadline` at the most.
+/// A client of a listening socket, or none when accepting it failed.
+bq_socket accept_client(const bq_socket& listener);
+
+/// The count of `watched` sockets that are ready, 0 when `deadline` came first, or -1. A signal
+/// does not break it.
+int poll_until(std::span<pollfd> watched, std::chrono::steady_clock::time_point deadline);
+
+/// Whether a read would not block, waiting until `deadline` at the most.
 bool wait_readable(const bq_socket& socket, std::chrono::steady_clock::time_point deadline);
 
 /// Sends every byte, without ever raising SIGPIPE. False when that failed or was cut short.
