@@ -74,10 +74,9 @@ std::string text_of(const local_address& address) {
 bq_socket hold(const local_address& address, int& error) {
     const int family = address.bytes.ss_family;
     bq_socket socket(::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    const int on = 1;
     if (socket) {
-        setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (family == AF_INET6) setsockopt(socket.get(), IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+        switch_on(socket, SOL_SOCKET, SO_REUSEADDR);
+        if (family == AF_INET6) switch_on(socket, IPPROTO_IPV6, IPV6_V6ONLY);
         if (bind(socket.get(), address.get(), address.size) == 0 && listen(socket.get(), 5) == 0)
             return socket;
     }

@@ -33,11 +33,6 @@ bq_socket new_socket(int flags = 0) {
     return bq_socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0));
 }
 
-void switch_on(const bq_socket& socket, int level, int option) {
-    const int on = 1;
-    setsockopt(socket.get(), level, option, &on, sizeof on);
-}
-
 template <class Call>
 auto despite_signals(Call call) {
     for (;;) {
@@ -97,6 +92,11 @@ bq_socket connect_to_socket_no_ssl(bq_handle_header& caller, const bq_endpoint& 
     }
     switch_on(socket, IPPROTO_TCP, TCP_NODELAY);
     return socket;
+}
+
+void switch_on(const bq_socket& socket, int level, int option) {
+    const int on = 1;
+    setsockopt(socket.get(), level, option, &on, sizeof on);
 }
 
 bq_socket accept_client(const bq_socket& listener) {

@@ -30,6 +30,9 @@ private:
 /// end with the calling thread's bound (see bq_wait.h).
 bq_socket connect_to_socket_no_ssl(bq_handle_header& caller, const bq_endpoint& peer);
 
+/// Sets a socket option that is a flag.
+void switch_on(const bq_socket& socket, int level, int option);
+
 /// A client of a listening socket, or none when accepting it failed.
 bq_socket accept_client(const bq_socket& listener);
 
