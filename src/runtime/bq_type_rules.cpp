@@ -86,10 +86,6 @@ constexpr sql_type_rule sql_type_rules[] = {
     {SQL_TYPE_TIME, {}, 0},   {SQL_TYPE_TIMESTAMP, {}, 6},
 };
 
-bool is_datetime_code(SQLLEN code) {
-    return code >= SQL_CODE_DATE && code <= SQL_CODE_TIMESTAMP;
-}
-
 /// The SQL and C type codes that are neither dates nor intervals.
 bool is_plain_type(SQLLEN code) {
     return (code >= SQL_C_UTINYINT && code <= SQL_C_SBIGINT) ||

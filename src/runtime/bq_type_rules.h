@@ -36,6 +36,11 @@ constexpr SQLSMALLINT datetime_code(SQLLEN concise_type) {
     }
 }
 
+/// True for SQL_CODE_DATE, SQL_CODE_TIME and SQL_CODE_TIMESTAMP.
+constexpr bool is_datetime_code(SQLLEN code) {
+    return code >= SQL_CODE_DATE && code <= SQL_CODE_TIMESTAMP;
+}
+
 /// The concise type of a date or time code in one version of ODBC.
 constexpr SQLSMALLINT datetime_type(SQLLEN code, SQLINTEGER odbc_version) {
     const int date = odbc_version == SQL_OV_ODBC2 ? SQL_DATE : SQL_TYPE_DATE;

@@ -30,9 +30,8 @@ std::optional<SQLLEN> odbc2_answer(const bq_statement& statement, const bq_field
                                    bool wide) {
     if (field == SQL_COLUMN_TYPE) {
         // The concise type, in the codes of the ODBC version that the connection behaves as.
-        const bool dated = record.type == SQL_DATETIME &&
-                           is_one_of(record.datetime_interval_code,
-                                     {SQL_CODE_DATE, SQL_CODE_TIME, SQL_CODE_TIMESTAMP});
+        const bool dated =
+            record.type == SQL_DATETIME && is_datetime_code(record.datetime_interval_code);
         return dated ? datetime_type(record.datetime_interval_code,
                                      statement.connection.odbc_behaviour)
                      : record.type;
