@@ -39,11 +39,11 @@ int next_dae_param(bq_statement& statement, int first, std::size_t set) {
         std::min(get_field_count(*statement.apd), statement.shape.found_param_count());
     for (int index = first; index < count; ++index) {
         const bq_field& record = *find_record(*statement.apd, index + 1);
-        log_msg(statement, trace::detail, "Checking param %d, ind=%p data=%p", index,
+        log_msg(statement, trace::detail, "Checking param %d, ind=%p data=%p", index + 1,
                 record.indicator_ptr, record.data_ptr);
         const void* indicator = get_pointers(*statement.apd, record, set).indicator;
         if (indicator && asks_for_data(load<SQLLEN>(indicator))) {
-            log_msg(statement, trace::detail, "data at exec parameter found (%d,%d)", index,
+            log_msg(statement, trace::detail, "data at exec parameter found (%d,%d)", index + 1,
                     load<SQLLEN>(indicator));
             return index;
         }
@@ -72,8 +72,8 @@ void end_dae(bq_statement& statement) {
 
 SQLRETURN bq_output_dae_param_data(bq_statement& statement, int index, const void* data,
                                    SQLLEN length) {
-    log_msg(statement, trace::detail, "bq_output_dae_param_data: param=%d, data=%p, len=%d", index,
-            data, length);
+    log_msg(statement, trace::detail, "bq_output_dae_param_data: param=%d, data=%p, len=%d",
+            index + 1, data, length);
     bq_field* record = find_record(*statement.apd, index + 1);
     if (!record) return fail(statement, sqlstate::count_incorrect);
     // Only a piece of no bytes may come without a buffer.
