@@ -29,8 +29,9 @@ address_list resolve(const bq_endpoint& peer) {
     return {known ? found : nullptr, freeaddrinfo};
 }
 
-bq_socket new_socket(int flags = 0) {
-    return bq_socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0));
+/// Non-blocking: every call on it waits in `await_ready`, within the calling thread's bound.
+bq_socket new_socket() {
+    return bq_socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
 }
 
 template <class Call>
@@ -79,8 +80,7 @@ bq_socket connect_to_socket_no_ssl(bq_handle_header& caller, const bq_endpoint& 
         fail(caller, sqlstate::cannot_connect, "Failed to find host address '%s'", peer.host);
         return bq_socket();
     }
-    // Every call on it waits in `await_ready`, within the calling thread's bound.
-    bq_socket socket = new_socket(SOCK_NONBLOCK);
+    bq_socket socket = new_socket();
     if (!socket) {
         fail(caller, sqlstate::cannot_connect, "Failed to create socket");
         return bq_socket();
