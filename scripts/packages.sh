@@ -37,6 +37,10 @@ put_down() {
 # What it takes to build the driver, and to run it against the stand-in service.
 build_packages=(g++ cmake ninja-build unixodbc-dev libssl-dev zlib1g-dev libjansson-dev)
 standin_packages=(python3 openssl unixodbc)
+# The README's install line: those, so that `scripts/demo` needs to install nothing, and what the
+# README's steps use besides: the clone, the build's default generator, the registration of the
+# driver and the certificates of the live service.
+install_packages=(git make odbcinst ca-certificates "${build_packages[@]}" "${standin_packages[@]}")
 
 # Debian starts and enables these as it installs them: squid, which the tests start themselves, and
 # cron, which comes with it. Those that an install brings are put down again.
