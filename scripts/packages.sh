@@ -24,14 +24,27 @@ install_missing() {
     done
 }
 
-# Usage: put_down SERVICE [COMMAND PREFIX...]
-# Stops a service and keeps it from starting at boot, with systemd or without. A container without
-# an init may refuse either, which is no reason to stop the script.
+# Usage: put_down PACKAGE [COMMAND PREFIX...]
+# Stops what a package starts by itself, its service and its timers, and keeps it from starting at
+# boot, with systemd or without. A container without an init may refuse either, which is no reason
+# to stop the script.
 put_down() {
-    "${@:2}" update-rc.d "$1" disable >/dev/null 2>&1 ||
-        echo "Could not keep $1 from starting at boot" >&2
-    "${@:2}" service "$1" stop >/dev/null 2>&1 ||
-        echo "Could not stop $1" >&2
+    local package=$1 unit
+    if [[ -e /etc/init.d/$package ]]; then
+        "${@:2}" update-rc.d "$package" disable >/dev/null 2>&1 ||
+            echo "Could not keep $package from starting at boot" >&2
+        "${@:2}" service "$package" stop >/dev/null 2>&1 ||
+            echo "Could not stop $package" >&2
+    fi
+    for unit in $(dpkg-query -L "$package" | sed -n 's|^/.*/systemd/system/\([^/]*\.timer\)$|\1|p'); do
+        # The helper that enabled it as dpkg installed the package, told that it serves dpkg.
+        "${@:2}" env DPKG_MAINTSCRIPT_PACKAGE="$package" deb-systemd-helper disable "$unit" \
+            >/dev/null 2>&1 ||
+            echo "Could not keep $unit from starting at boot" >&2
+        if [[ -d /run/systemd/system ]]; then
+            "${@:2}" systemctl stop "$unit" >/dev/null 2>&1 || echo "Could not stop $unit" >&2
+        fi
+    done
 }
 
 # What it takes to build the driver, and to run it against the stand-in service.
@@ -43,5 +56,5 @@ standin_packages=(python3 openssl unixodbc)
 install_packages=(git make odbcinst ca-certificates "${build_packages[@]}" "${standin_packages[@]}")
 
 # Debian starts and enables these as it installs them: squid, which the tests start themselves, and
-# cron, which comes with it. Those that an install brings are put down again.
-daemons=(squid cron)
+# cron and logrotate's timer, which come with it. Those that an install brings are put down again.
+daemons=(squid cron logrotate)
