@@ -23,6 +23,7 @@ constexpr row restricted_type{"07006", "Restricted data type access violation"};
 constexpr row invalid_index{"07009", "Invalid descriptor index"};
 constexpr row cannot_connect{"08001", "Client unable to establish connection"};
 constexpr row link_failure{"08S01", "Communication link failure"};
+constexpr row right_truncated{"22001", "String data, right truncated"};
 constexpr row indicator_required{"22002", "Indicator variable required but not supplied"};
 constexpr row out_of_range{"22003", "Numeric value out of range"};
 constexpr row invalid_character{"22018", "Invalid character value for cast specification"};

@@ -119,15 +119,14 @@ TEST_F(Parameters, EveryTypeComesBackUnchangedInBothMarkerModes) {
 
 TEST_F(Parameters, AreSentExactlyOrNotAtAll) {
     const std::pair<bound, const char*> cases[] = {
-        {{SQL_C_SLONG, SQL_INTEGER, image(-42)}, "INT64 -42"},
-        {{SQL_C_DOUBLE, SQL_INTEGER, image(-2.9)}, "INT64 -2"},
-        {{SQL_C_CHAR, SQL_SMALLINT, " 12x"}, "INT64 12"},
+        {{SQL_C_SLONG, SQL_INTEGER, image(-42)}, R"(INT64 "-42")"},
+        {{SQL_C_DOUBLE, SQL_INTEGER, image(-2.9)}, R"(INT64 "-2")"},
+        {{SQL_C_CHAR, SQL_SMALLINT, " 12x"}, R"(INT64 "12")"},
         {{SQL_C_CHAR, SQL_INTEGER, "x12"}, "error 22018"},
         {{SQL_C_FLOAT, SQL_INTEGER, image(2147483648.f)}, "error 22003"},
         {{SQL_C_DOUBLE, SQL_INTEGER, image(std::nan(""))}, "error 22003"},
         {{SQL_C_BINARY, SQL_INTEGER, "abc"}, "error 22003"},
         {{SQL_C_WCHAR, SQL_INTEGER, units(u"\u0131")}, "error 22018"},
-        {{SQL_C_TINYINT, SQL_TINYINT, "\5"}, "BOOL true"},
         {{SQL_C_DOUBLE, SQL_BIGINT, image(1e15)}, R"(INT64 "1000000000000000")"},
         {{SQL_C_DOUBLE, SQL_VARCHAR, image(0.1 + 0.2)}, R"(STRING "0.30000000000000004")"},
         {{SQL_C_FLOAT, SQL_VARCHAR, image(1.1f)}, R"(STRING "1.1")"},
@@ -159,6 +158,29 @@ TEST_F(Parameters, AreSentExactlyOrNotAtAll) {
                      nullptr);
     EXPECT_EQ(sent_parameter(run("SELECT ?")), R"(STRING "abc")");
     EXPECT_EQ(sent_parameter(run("SELECT ?, ?")), "error 07002");
+}
+
+TEST_F(Parameters, GoAsTheTextsThatTheServiceReads) {
+    const std::pair<bound, const char*> cases[] = {
+        {{SQL_C_SLONG, SQL_INTEGER, image(7)}, R"(INT64 "7")"},
+        {{SQL_C_DOUBLE, SQL_DOUBLE, image(2.5)}, R"(FLOAT64 "2.5")"},
+        {{SQL_C_BIT, SQL_BIT, "\1"}, R"(BOOL "true")"},
+        {{SQL_C_BIT, SQL_BIT, "\0"s}, R"(BOOL "false")"},
+        {{SQL_C_TINYINT, SQL_TINYINT, "\5"}, R"(BOOL "true")"},
+        {{SQL_C_UTINYINT, SQL_TINYINT, "\0"s}, R"(BOOL "false")"},
+        {{SQL_C_CHAR, SQL_BIT, "1"}, R"(BOOL "true")"},
+        {{SQL_C_CHAR, SQL_BIT, " +0.0E3 "}, R"(BOOL "false")"},
+        {{SQL_C_CHAR, SQL_BIT, "tRUE"}, R"(BOOL "true")"},
+        {{SQL_C_WCHAR, SQL_BIT, units(u"False")}, R"(BOOL "false")"},
+        {{SQL_C_SLONG, SQL_BIT, image(1)}, R"(BOOL "true")"},
+        {{SQL_C_CHAR, SQL_BIT, "yes"}, "error 22018"},
+        {{SQL_C_CHAR, SQL_BIT, "1x"}, "error 22018"},
+        {{SQL_C_CHAR, SQL_BIT, "0.5"}, "error 22001"},
+        {{SQL_C_CHAR, SQL_BIT, "2"}, "error 22003"},
+        {{SQL_C_DOUBLE, SQL_BIT, image(-1.0)}, "error 22003"},
+        {{SQL_C_TYPE_DATE, SQL_BIT, image(SQL_DATE_STRUCT{2021, 4, 28})}, "error 07006"},
+    };
+    for (const auto& [value, expected] : cases) expect_sent_bound_and_in_pieces(value, expected);
 }
 
 TEST_F(Parameters, AZoneOffsetIsAppliedToATimestamp) {
@@ -296,7 +318,7 @@ TEST_F(Parameters, InPiecesAreSentAsTheSameBytesBound) {
         {{SQL_C_SLONG, SQL_VARBINARY, image(0x01020304)}, R"(BYTES "BAMCAQ==")"},
         {{SQL_C_DOUBLE, SQL_BINARY, image(1.5)}, R"(BYTES "AAAAAAAA+D8=")"},
         {{SQL_C_WCHAR, SQL_VARBINARY, units(u"aħ")}, R"(BYTES "YQAnAQ==")"},
-        {{SQL_C_BINARY, SQL_INTEGER, image(-42)}, "INT64 -42"},
+        {{SQL_C_BINARY, SQL_INTEGER, image(-42)}, R"(INT64 "-42")"},
         {{SQL_C_TYPE_TIMESTAMP, SQL_VARCHAR, half}, R"(STRING "2021-04-28T10:20:30.500000Z")"},
         {{SQL_C_TYPE_TIME, SQL_VARCHAR, image(SQL_TIME_STRUCT{10, 20, 30})},
          R"(STRING "T10:20:30")"},

@@ -27,7 +27,7 @@ _QUERY_SHAPE = {
     "queryParameters": [{
         "name": str,
         "parameterType": {"type": str},
-        "parameterValue": {"value": lambda value: not isinstance(value, (dict, list))},
+        "parameterValue": {"value": str},
     }],
 }
 

@@ -49,6 +49,10 @@ std::optional<double> real_in(const bq_value& value) {
     return std::visit(as_real, value);
 }
 
+constexpr std::string_view bool_text(bool value) {
+    return value ? "true" : "false";
+}
+
 std::optional<std::int32_t> to_int32(const param_data& data) {
     auto value = value_or_image<std::int32_t, std::int64_t>(data);
     if (!value) return std::nullopt;
@@ -84,6 +88,32 @@ std::optional<double> to_double(const param_data& data) {
     if (status == number_status::ok) return real;
     return reject(data, status == number_status::out_of_range ? sqlstate::out_of_range
                                                               : sqlstate::invalid_character);
+}
+
+/// ODBC reads a bit from a number only when it is 0 or 1; the service's BOOL reads only its words.
+std::optional<bool> to_bit(const param_data& data) {
+    param_data as_text = data;
+    if (data.c_type == SQL_C_BINARY) as_text.c_type = SQL_C_CHAR;
+    const auto value = value_of(as_text);
+    if (!value) return std::nullopt;
+    std::optional<double> real = real_in(*value);
+    if (const auto text = text_in(*value)) {
+        const std::string_view word = trim(*text);
+        if (equals_nocase(word, "true") || equals_nocase(word, "false")) {
+            return equals_nocase(word, "true");
+        }
+        const auto number = scan_decimal(word);
+        double parsed = 0;
+        if (!number || !number->rest.empty()) return reject(data, sqlstate::invalid_character);
+        if (read_real(word, parsed) != number_status::ok) {
+            return reject(data, sqlstate::out_of_range);
+        }
+        real = parsed;
+    }
+    if (!real) return reject(data, sqlstate::restricted_type);
+    if (*real == 0 || *real == 1) return *real == 1;
+    return reject(data,
+                  *real > 0 && *real < 2 ? sqlstate::right_truncated : sqlstate::out_of_range);
 }
 
 std::optional<std::string> from_hex(const param_data& data) {
@@ -158,20 +188,22 @@ json_ptr dated(const param_data& data, date_time_form form,
 
 json_ptr get_boolean_from_param(const param_data& data) {
     const auto value = to_int32(data);
-    return value ? own_json(json_boolean(*value != 0)) : nullptr;
+    return value ? make_json_string(bool_text(*value != 0)) : nullptr;
+}
+
+json_ptr get_bit_from_param(const param_data& data) {
+    const auto value = to_bit(data);
+    return value ? make_json_string(bool_text(*value)) : nullptr;
 }
 
 json_ptr get_integer_from_param(const param_data& data) {
     const auto value = to_int32(data);
-    return value ? own_json(json_integer(*value)) : nullptr;
+    return value ? make_json_string(std::to_string(*value)) : nullptr;
 }
 
 json_ptr get_double_from_param(const param_data& data) {
     const auto value = to_double(data);
-    if (!value) return nullptr;
-    // JSON has no numbers for NaN and the infinities.
-    return std::isfinite(*value) ? own_json(json_real(*value))
-                                 : make_json_string(shortest_text(*value));
+    return value ? make_json_string(shortest_text(*value)) : nullptr;
 }
 
 json_ptr get_char_from_param(const param_data& data) {

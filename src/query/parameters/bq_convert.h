@@ -14,9 +14,13 @@ struct param_data {
     SQLLEN scale;
 };
 
-// Each converter gives the JSON value to send, or null after posting why there is none.
+// Each converter gives the JSON value to send, always as the text that the service reads, or
+// null after posting why there is none.
 
+/// Any integer but 0 is true.
 json_ptr get_boolean_from_param(const param_data& data);
+/// Only 0, 1 and the words "true" and "false" are bits.
+json_ptr get_bit_from_param(const param_data& data);
 json_ptr get_integer_from_param(const param_data& data);
 json_ptr get_double_from_param(const param_data& data);
 json_ptr get_char_from_param(const param_data& data);

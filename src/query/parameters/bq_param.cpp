@@ -50,7 +50,7 @@ std::optional<target_type> get_target_type(SQLLEN sql_type, std::string_view des
         case SQL_C_FLOAT:
         case SQL_C_DOUBLE:
             return {{"FLOAT64", get_double_from_param, "get_double_from_param", SQL_C_DOUBLE}};
-        case SQL_C_BIT: return as_text("BOOL");
+        case SQL_C_BIT: return {{"BOOL", get_bit_from_param, "get_bit_from_param", SQL_C_CHAR}};
         case SQL_C_SBIGINT:
         case SQL_C_UBIGINT: return as_text("INT64");
         case SQL_C_BINARY:

@@ -1,10 +1,8 @@
 """The "queryParameters" of a request, as constants."""
 
-import json
-
 from errors import ApiError, QueryError
 from sql import values
-from sql.datatypes import API_TYPES, BOOL
+from sql.datatypes import API_TYPES
 from sql.terms import constant
 
 
@@ -41,11 +39,8 @@ def _constant(entry):
     value = (entry.get("parameterValue") or {}).get("value")
     if value is None:
         return constant(None, datatype)
-    text = value if isinstance(value, str) else json.dumps(value)
-    if datatype == BOOL:
-        text = {"1": "true", "0": "false"}.get(text, text)
     try:
-        return constant(values.parse(text, datatype), datatype)
+        return constant(values.parse(value, datatype), datatype)
     except QueryError as error:
         name = entry.get("name") or "?"
         raise QueryError(f"Unparseable query parameter `{name}`: {error}") from None
