@@ -20,12 +20,13 @@ std::string request_text(const bq_request& request, std::string_view host, bool 
         text += bq_wprintf("%c%s=%s", std::exchange(separator, '&'), to_rfc3986(parameter.name),
                            parameter.secret && hide ? "" : to_rfc3986(parameter.value));
     }
+    // The service compresses a reply only for a user agent that also names gzip.
     text += bq_wprintf(
         " HTTP/1.1\r\n"
         "Host: %s\r\n"
         "Content-Length: %d\r\n"
         "Content-Type: application/json; charset=UTF-8\r\n"
-        "User-Agent: twHttp/1.0\r\n",
+        "User-Agent: twHttp/1.0 (gzip)\r\n",
         host, request.body.size());
     if (!request.authorization.empty()) {
         text += bq_wprintf("Authorization: %s\r\n", hide ? "" : request.authorization);

@@ -109,6 +109,22 @@ TEST_F(Query, ReadsPageAfterPageUpToTheRowLimit) {
                     "/projects/p%2Fq/queries/j%3Fk?pageToken=b%20c&location=EU&maxResults=1000"));
 }
 
+TEST_F(Query, AsksForEveryReplyCompressed) {
+    const auto trace = scratch_directory() / "gzip.log";
+    reconnect("Logging=4;LogFile=" + trace.string());
+    EXPECT_EQ(stmt.query(count_to(1500)), numbers_to(1500));
+    for (const json& request : service.requests("^(/|https://)")) {
+        EXPECT_EQ(request["headers/user-agent"].text(), "twHttp/1.0 (gzip)")
+            << request["target"].text();
+        EXPECT_EQ(request["headers/accept-encoding"].text(), "gzip");
+    }
+    EXPECT_THAT(service.requests(token_call), Not(testing::IsEmpty()));
+    EXPECT_EQ(service.requests(page_call).size(), 1u);
+    const std::string log = read_file(trace);
+    std::filesystem::remove(trace);
+    EXPECT_THAT(log, HasSubstr("GZIP data, inflating"));
+}
+
 TEST_F(Query, APageThatCannotBeReadIsNeverTheEnd) {
     service.set("'max_page_rows': 2");
     SQLINTEGER values[3];

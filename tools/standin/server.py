@@ -122,7 +122,7 @@ def _encode(request, reply, options, fault):
 
 def _encode_body(request, reply, framing, options, fault):
     body, spoil = reply.body, fault == "bad_gzip"
-    packed = spoil or (options.gzip and request.lists("accept-encoding", "gzip"))
+    packed = spoil or (options.gzip and request.takes_gzip)
     if not (reply.gzipped and packed and not spoil):
         body = gzip.decompress(body) if reply.gzipped else body
         body = wire.compress(body, wrong_crc=spoil) if packed else body

@@ -37,6 +37,11 @@ class Request:
         items = self.headers.get(header, "").lower().split(",")
         return word in (item.partition(";")[0].strip() for item in items)
 
+    @property
+    def takes_gzip(self):
+        """The service compresses a reply only for a client whose user agent also asks for it."""
+        return "gzip" in self.headers.get("user-agent", "") and self.lists("accept-encoding", "gzip")
+
 
 @dataclass
 class Reply:
