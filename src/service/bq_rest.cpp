@@ -133,6 +133,10 @@ SQLRETURN read_listing(bq_handle_header& caller, const rest_path& path, const js
 }
 
 std::string_view project_id_of(const json_t* project) {
+    // The entry's own "id" is opaque, and names the project only where the reference is missing.
+    if (const json_t* reference = json_object_get(project, "projectReference")) {
+        return json_text(json_object_get(reference, "projectId"));
+    }
     return json_text(json_object_get(project, "id"));
 }
 

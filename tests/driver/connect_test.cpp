@@ -99,6 +99,10 @@ TEST_F(Connect, DiscoversWhatIsLeftOpenAndSaysSo) {
         EXPECT_EQ(db.open(route() + keys), expected) << keys;
         EXPECT_THAT(place(), testing::EndsWith(where)) << keys;
     }
+    // A listing's entry is named by its reference, or else by its "id".
+    service.reply("/projects$", "{'projects': [{'id': 'other-project'}]}");
+    EXPECT_EQ(db.open(route() + refresh_token()), "info 01000 01000");
+    EXPECT_THAT(place(), testing::EndsWith("other-project.archive"));
     service.set("'projects': ['empty-project']");
     EXPECT_THAT(db.open(route() + refresh_token()), testing::StartsWith("error"));
     EXPECT_THAT(db.message(), HasSubstr("Unable to find a project id"));

@@ -58,7 +58,9 @@ def _select(fields, names):
 
 
 def _project_entry(name):
-    return {"kind": "bigquery#project", "id": name, "numericId": str(zlib.crc32(name.encode())),
+    # The entry's "id" is opaque: only its reference names the project.
+    number = str(zlib.crc32(name.encode()))
+    return {"kind": "bigquery#project", "id": f"projects/{number}", "numericId": number,
             "projectReference": {"projectId": name}, "friendlyName": name}
 
 
