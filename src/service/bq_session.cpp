@@ -35,11 +35,12 @@ SQLRETURN find_dataset(bq_connection& connection, bq_catalog& catalog) {
 
 SQLRETURN find_project(bq_connection& connection, bq_catalog& catalog) {
     log_msg(connection, trace::detail, "Looking for a projectid");
-    // A project that was asked for has used up the first attempt.
-    bool skip = !catalog.project_id.empty();
+    // A project that was asked for has had its turn.
+    const bq_string asked = catalog.project_id;
     const auto try_project = [&](const json_t* project) -> SQLRETURN {
-        if (std::exchange(skip, false) || project_id_of(project).empty()) return SQL_SUCCESS;
-        catalog.project_id = project_id_of(project);
+        const std::string_view id = project_id_of(project);
+        if (id.empty() || id == asked) return SQL_SUCCESS;
+        catalog.project_id = id;
         log_msg(connection, trace::detail, "Set projectid to %S", catalog.project_id);
         warn(connection, sqlstate::notice, "Set project id to '%S'", catalog.project_id);
         const SQLRETURN result = find_dataset(connection, catalog);

@@ -88,8 +88,8 @@ TEST_F(Connect, DiscoversWhatIsLeftOpenAndSaysSo) {
     const std::tuple<std::string, const char*, const char*> cases[] = {
         {refresh_token() + "Dataset=staging", "info 01000 01000", "demo-project.shop"},
         {refresh_token() + "Project_Id=hidden-project", "info 01000", "hidden-project.extra"},
-        {refresh_token() + "Project_Id=locked-project", "info 01000 01000 01000",
-         "other-project.archive"},
+        {refresh_token() + "Project_Id=empty-project", "info 01000 01000", "demo-project.shop"},
+        {refresh_token() + "Project_Id=locked-project", "info 01000 01000", "demo-project.shop"},
         {key_file() + "Dataset=staging", "ok", "demo-project.staging"},
         {key_file() + "Project_Id=demo-project;Dataset=staging", "ok", "demo-project.staging"},
         {key_file() + "Project_Id=other-project;Dataset=archive", "info 01000",
