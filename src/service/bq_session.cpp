@@ -15,10 +15,16 @@ bool is_denial(int status) {
     return status == 403 || status == 404;
 }
 
+/// A project that was asked for may be kept from the caller, but one that the service does not
+/// know is a mistake to report, not a reason to take another.
+bool is_forbidden(int status) {
+    return status == 403;
+}
+
 // The searches below give SQL_SUCCESS_WITH_INFO when they have chosen, and SQL_NO_DATA when the
 // service has nothing to choose from.
 
-SQLRETURN find_dataset(bq_connection& connection, bq_catalog& catalog) {
+SQLRETURN find_dataset(bq_connection& connection, bq_catalog& catalog, bool (*excuses)(int)) {
     log_msg(connection, trace::detail, "Looking for a dataset");
     const auto take_first = [&](const json_t* dataset) {
         catalog.dataset = dataset_id_of(dataset);
@@ -28,7 +34,7 @@ SQLRETURN find_dataset(bq_connection& connection, bq_catalog& catalog) {
     const rest_path path{"projects", catalog.project_id, "datasets"};
     if (!rest_uri(connection, path))
         return SQL_ERROR;  // No answer of the service's: do not move on.
-    excused_refusals denied{is_denial};
+    excused_refusals denied{excuses};
     const SQLRETURN result = read_listing(connection, path, take_first, &denied);
     return result == SQL_SUCCESS ? SQL_NO_DATA : result;
 }
@@ -43,7 +49,7 @@ SQLRETURN find_project(bq_connection& connection, bq_catalog& catalog) {
         catalog.project_id = id;
         log_msg(connection, trace::detail, "Set projectid to %S", catalog.project_id);
         warn(connection, sqlstate::notice, "Set project id to '%S'", catalog.project_id);
-        const SQLRETURN result = find_dataset(connection, catalog);
+        const SQLRETURN result = find_dataset(connection, catalog, is_denial);
         return result == SQL_NO_DATA ? SQL_SUCCESS : result;
     };
     excused_refusals denied{is_denial};
@@ -99,7 +105,8 @@ void bq_disconnect(bq_connection& connection) {
 SQLRETURN set_project_and_dataset(bq_connection& connection, bq_catalog wanted) {
     SQLRETURN result = SQL_NO_DATA;
     if (!wanted.project_id.empty()) {
-        result = wanted.dataset.empty() ? find_dataset(connection, wanted) : SQL_SUCCESS;
+        result =
+            wanted.dataset.empty() ? find_dataset(connection, wanted, is_forbidden) : SQL_SUCCESS;
     }
     if (result == SQL_NO_DATA) result = find_project(connection, wanted);
     if (result == SQL_ERROR) return SQL_ERROR;

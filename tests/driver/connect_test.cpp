@@ -108,6 +108,28 @@ TEST_F(Connect, DiscoversWhatIsLeftOpenAndSaysSo) {
     EXPECT_THAT(db.message(), HasSubstr("Unable to find a project id"));
 }
 
+TEST_F(Connect, RefusesAProjectThatTheServiceDoesNotKnow) {
+    std::string key = read_file(service["key_file"]);
+    const std::string project = "\"project_id\": \"" + service["project"];
+    key.replace(key.find(project), project.size(), "\"project_id\": \"no-such-project");
+    write_file(scratch_directory() / "unknown.json", key);
+    const std::string asked[] = {refresh_token() + "Project_Id=no-such-project",
+                                 "SAKeyFile=" + (scratch_directory() / "unknown.json").string()};
+    for (const std::string& keys : asked) {
+        EXPECT_EQ(db.open(route() + keys), "error HY000") << keys;
+        EXPECT_THAT(db.message(), HasSubstr("<404: Not found: Project no-such-project>")) << keys;
+    }
+    connection fresh;
+    SQLSetConnectAttr(fresh, SQL_ATTR_CURRENT_CATALOG, ansi("no-such-project"), SQL_NTS);
+    EXPECT_EQ(fresh.open(usual()), "error HY000");
+    EXPECT_THAT(fresh.message(), HasSubstr("Not found: Project no-such-project"));
+
+    ASSERT_EQ(db.open(usual()), "ok");
+    EXPECT_EQ(switch_to("no-such-project"), "error HY000");
+    EXPECT_THAT(db.message(), HasSubstr("Not found: Project no-such-project"));
+    EXPECT_EQ(catalog(), "demo-project");
+}
+
 TEST_F(Connect, MovesToAnotherProjectOnlyWhenTheServiceHasAnswered) {
     SQLSetConnectAttr(db, SQL_ATTR_CURRENT_CATALOG, ansi("hidden-project"), SQL_NTS);
     ASSERT_EQ(db.open(usual()), "info 01000");
