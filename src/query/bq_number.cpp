@@ -12,7 +12,7 @@ namespace {
 constexpr std::int64_t largest_exponent = std::int64_t{1} << 40;
 
 template <class Real>
-std::string real_text(Real value) {
+std::string service_text(Real value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
     // Whatever fits an INT64 is written without an exponent, which the service would refuse there.
@@ -25,6 +25,72 @@ std::string real_text(Real value) {
             .ptr;
     std::replace(text, end, 'e', 'E');
     return {text, end};
+}
+
+/// Where a text is written, one piece after another; `at` has room for all of them.
+struct text_out {
+    char* at;
+
+    void put(std::string_view text) { at = std::ranges::copy(text, at).out; }
+    void put_zeros(std::size_t count) { at = std::fill_n(at, count, '0'); }
+
+    /// Significant digits with the exponent of the first: "d.ddd", then "E+05" or "E-324", whose
+    /// exponent has two digits at the least.
+    void put_scientific(std::string_view digits, std::int64_t exponent) {
+        put(digits.substr(0, 1));
+        if (digits.size() > 1) {
+            put(".");
+            put(digits.substr(1));
+        }
+        put(exponent < 0 ? "E-" : "E+");
+        const std::int64_t size = exponent < 0 ? -exponent : exponent;
+        if (size < 10) put("0");
+        at = std::to_chars(at, at + 24, size).ptr;
+    }
+};
+
+/// What "%.15G" keeps without an exponent.
+constexpr bool is_plain_exponent(int exponent) {
+    return exponent >= -4 && exponent < 15;
+}
+
+template <class Real>
+std::string_view lay_out(std::span<char, real_text_room> buffer, Real value) {
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+    char shortest[real_text_room];  // "-d.ddddddddddddddddde-308" at the longest.
+    const char* const end =
+        std::to_chars(shortest, std::end(shortest), value, std::chars_format::scientific).ptr;
+    const std::string_view written(shortest, end);
+    const std::size_t e = written.find('e');
+    const bool negative = written[0] == '-';
+    // The significant digits without the point, and the exponent of the first of them.
+    char digits[20];
+    std::size_t count = 0;
+    for (const char c : written.substr(negative, e - negative)) {
+        if (c != '.') digits[count++] = c;
+    }
+    const std::string_view significant(digits, count);
+    const auto exponent = static_cast<int>(leading_integer(written.substr(e + 1)));
+
+    text_out out{buffer.data()};
+    if (negative) out.put("-");
+    if (!is_plain_exponent(exponent)) {
+        out.put_scientific(significant, exponent);
+    } else if (exponent < 0) {
+        out.put("0.");
+        out.put_zeros(static_cast<std::size_t>(-exponent - 1));
+        out.put(significant);
+    } else {
+        const auto whole = static_cast<std::size_t>(exponent) + 1;
+        out.put(significant.substr(0, whole));
+        if (whole > count) out.put_zeros(whole - count);
+        if (whole < count) {
+            out.put(".");
+            out.put(significant.substr(whole));
+        }
+    }
+    return {buffer.data(), out.at};
 }
 
 }  // namespace
@@ -99,11 +165,19 @@ number_status read_real(std::string_view text, double& value) {
 }
 
 std::string shortest_text(double value) {
-    return real_text(value);
+    return service_text(value);
 }
 
 std::string shortest_text(float value) {
-    return real_text(value);
+    return service_text(value);
+}
+
+std::string_view real_text(std::span<char, real_text_room> buffer, double value) {
+    return lay_out(buffer, value);
+}
+
+std::string_view real_text(std::span<char, real_text_room> buffer, float value) {
+    return lay_out(buffer, value);
 }
 
 }  // namespace twbq

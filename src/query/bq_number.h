@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "runtime/bq_str.h"
 
 namespace twbq {
@@ -31,8 +33,18 @@ enum class number_status { ok, not_a_number, out_of_range };
 /// Reads a text that is one floating-point number; "NaN" and "Infinity" are such numbers.
 number_status read_real(std::string_view text, double& value);
 
-/// The shortest text that reads back as the same value.
+/// The shortest text that reads back as the same value, as the service reads it: without an
+/// exponent wherever that fits an INT64, and NaN and the infinities by their JSON names.
 std::string shortest_text(double value);
 std::string shortest_text(float value);
+
+/// Room for the text of any double.
+constexpr std::size_t real_text_room = 32;
+
+/// The fewest significant digits that read back as the same value, laid out as "%.15G" lays them
+/// out: plain where the decimal exponent is from -4 to 14, else d.dddE+XX; no trailing zeros and
+/// no trailing point. NaN and the infinities are "NAN", "INF" and "-INF".
+std::string_view real_text(std::span<char, real_text_room> buffer, double value);
+std::string_view real_text(std::span<char, real_text_room> buffer, float value);
 
 }  // namespace twbq

@@ -190,26 +190,44 @@ TEST_F(Conversion, NeverInventsAValue) {
 }
 
 TEST_F(Conversion, WritesADoubleWithTheFewestDigitsThatReadBackTheSame) {
+    // Laid out as "%.15G" lays out its digits.
     const std::pair<const char*, const char*> cases[] = {
-        {"2.5", "2.5"},
-        {"1.0E20", "1E+20"},
-        {"100", "1E+02"},
-        {"12345678901", "12345678901"},
-        {"0.1", "0.1"},
-        {"0.30000000000000004", "0.30000000000000004"},
-        {"0.0001", "0.0001"},
-        {"0.00001234", "1.234E-05"},
-        {"-1.7976931348623157E308", "-1.7976931348623157E+308"},
-        {"1.7976931348623157E308", "1.7976931348623157E+308"},
-        {"5e-324", "5E-324"},
+        {"0", "0"},
         {"-0.0", "-0"},
+        {"10", "10"},
+        {"100", "100"},
+        {"1500", "1500"},
+        {"1E14", "100000000000000"},
+        {"123456789012345.67", "123456789012345.67"},
+        {"1E15", "1E+15"},
+        {"0.0001", "0.0001"},
+        {"0.00001", "1E-05"},
+        {"0.00001234", "1.234E-05"},
+        {"2.5", "2.5"},
+        {"0.1", "0.1"},
+        {"12345678901", "12345678901"},
+        {"1.0E20", "1E+20"},
+        {"0.30000000000000004", "0.30000000000000004"},
+        {"123456789012345678", "1.2345678901234568E+17"},
+        {"-1.7976931348623157E308", "-1.7976931348623157E+308"},
+        {"5e-324", "5E-324"},
     };
-    for (const auto& [cell, expected] : cases) {
-        for (const SQLSMALLINT c_type : {SQL_C_CHAR, SQL_C_WCHAR}) {
-            fetch_cell("FLOAT", "'"s + cell + "'");
-            const std::string text = get(1, c_type);
-            EXPECT_EQ(text, expected) << cell << " as " << c_type;
-            EXPECT_EQ(std::strtod(text.c_str(), nullptr), std::strtod(cell, nullptr)) << cell;
+    std::vector<std::string> cells;
+    for (const auto& [cell, expected] : cases) cells.push_back("'"s + cell + "'");
+    for (const SQLSMALLINT c_type : {SQL_C_CHAR, SQL_C_WCHAR}) {
+        for (const bool bound : {false, true}) {
+            next_result("FLOAT", cells);
+            ASSERT_EQ(stmt.execute("SELECT 1"), "ok");
+            char data[128];
+            SQLLEN length = 0;
+            if (bound) SQLBindCol(stmt, 1, c_type, data, sizeof data, &length);
+            for (const auto& [cell, expected] : cases) {
+                ASSERT_EQ(stmt(SQLFetch(stmt)), "ok");
+                const std::string text = bound ? show(c_type, data, length) : get(1, c_type);
+                EXPECT_EQ(text, expected) << cell << " as " << c_type << (bound ? ", bound" : "");
+                EXPECT_EQ(std::strtod(text.c_str(), nullptr), std::strtod(cell, nullptr)) << cell;
+            }
+            SQLFreeStmt(stmt, SQL_UNBIND);
         }
     }
 }

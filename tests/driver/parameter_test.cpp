@@ -129,6 +129,8 @@ TEST_F(Parameters, AreSentExactlyOrNotAtAll) {
         {{SQL_C_WCHAR, SQL_INTEGER, units(u"\u0131")}, "error 22018"},
         {{SQL_C_DOUBLE, SQL_BIGINT, image(1e15)}, R"(INT64 "1000000000000000")"},
         {{SQL_C_DOUBLE, SQL_VARCHAR, image(0.1 + 0.2)}, R"(STRING "0.30000000000000004")"},
+        {{SQL_C_DOUBLE, SQL_VARCHAR, image(1500.0)}, R"(STRING "1500")"},
+        {{SQL_C_DOUBLE, SQL_WVARCHAR, image(1e15)}, R"(STRING "1E+15")"},
         {{SQL_C_FLOAT, SQL_VARCHAR, image(1.1f)}, R"(STRING "1.1")"},
         {{SQL_C_DOUBLE, SQL_DOUBLE, image(std::nan(""))}, R"(FLOAT64 "NaN")"},
         {{SQL_C_FLOAT, SQL_REAL, image(-INFINITY)}, R"(FLOAT64 "-Infinity")"},

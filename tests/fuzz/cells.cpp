@@ -2,7 +2,9 @@
 // cell. That text is tried under every column type, which mutating a document would seldom do.
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "harness.h"
 #include "query/results/bq_cell.h"
@@ -120,6 +122,23 @@ void check_integer(const cell_place& cell, SQLLEN c_type, std::optional<std::int
     REQUIRE(fits ? value && std::cmp_equal(*value, *widest) : !value);
 }
 
+/// The fewest significant digits that read back as the same double, laid out as "%.15G" lays
+/// them out, as printf writes them.
+std::string expected_real_text(double value) {
+    char text[40];
+    int digits = 1;
+    for (; digits < 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*E", digits - 1, value);
+        if (std::strtod(text, nullptr) == value) break;
+    }
+    std::snprintf(text, sizeof text, "%.*E", digits - 1, value);
+    const int exponent = std::atoi(std::strchr(text, 'E') + 1);
+    if (exponent >= -4 && exponent < 15) {
+        std::snprintf(text, sizeof text, "%.*f", std::max(digits - 1 - exponent, 0), value);
+    }
+    return text;
+}
+
 /// The text of a double reads back as the very same double.
 void check_real_text(const cell_place& cell) {
     const auto text = read_whole(cell, SQL_C_CHAR);
@@ -129,6 +148,7 @@ void check_real_text(const cell_place& cell) {
     const double again = std::strtod(text->c_str(), nullptr);
     REQUIRE(std::isnan(*value) ? std::isnan(again)
                                : again == *value && std::signbit(again) == std::signbit(*value));
+    REQUIRE(!std::isfinite(*value) || *text == expected_real_text(*value));
 }
 
 void check_scalars(const cell_place& cell) {

@@ -213,6 +213,16 @@ json_ptr get_char_from_param(const param_data& data) {
     return value ? make_json_string(value_text(*value, data.scale)) : nullptr;
 }
 
+json_ptr get_string_from_param(const param_data& data) {
+    // A floating-point number goes as the text that a FLOAT64 column gives.
+    char buffer[real_text_room];
+    const char* bytes = data.bytes.data();
+    if (data.c_type == SQL_C_DOUBLE)
+        return make_json_string(real_text(buffer, load<double>(bytes)));
+    if (data.c_type == SQL_C_FLOAT) return make_json_string(real_text(buffer, load<float>(bytes)));
+    return get_char_from_param(data);
+}
+
 json_ptr get_binary_from_param(const param_data& data) {
     if (data.c_type != SQL_C_CHAR) return make_json_string(bq_base64_enc(data.bytes));
     const auto bytes = from_hex(data);

@@ -24,6 +24,8 @@ json_ptr get_bit_from_param(const param_data& data);
 json_ptr get_integer_from_param(const param_data& data);
 json_ptr get_double_from_param(const param_data& data);
 json_ptr get_char_from_param(const param_data& data);
+/// For a STRING: as get_char_from_param, but a floating-point number in the text of a result.
+json_ptr get_string_from_param(const param_data& data);
 json_ptr get_binary_from_param(const param_data& data);
 json_ptr get_date_from_param(const param_data& data);
 json_ptr get_time_from_param(const param_data& data);

@@ -35,7 +35,9 @@ constexpr target_type as_date(const char* name, json_ptr (*convert)(const param_
 /// `described` is the service's type of what the marker is compared with or assigned to. It tells
 /// apart the types that ODBC has only one name for.
 std::optional<target_type> get_target_type(SQLLEN sql_type, std::string_view described) {
-    if (is_character_type(sql_type)) return as_text("STRING");
+    if (is_character_type(sql_type)) {
+        return {{"STRING", get_string_from_param, "get_char_from_param", SQL_C_CHAR}};
+    }
     if (is_decimal_type(sql_type)) {
         return as_text(equals_nocase(described, "BIGNUMERIC") ? "BIGNUMERIC" : "NUMERIC");
     }

@@ -1,8 +1,6 @@
 #include "query/results/bq_data.h"
 
-#include <charconv>
-#include <cmath>
-
+#include "query/bq_number.h"
 #include "query/results/bq_cell.h"
 #include "query/results/bq_pieces.h"
 #include "query/results/bq_scalar.h"
@@ -42,54 +40,6 @@ std::size_t length_cap(const conversion& cell) {
     return capped ? static_cast<std::size_t>(cap) : SIZE_MAX;
 }
 
-/// The fewest significant digits that read back as the same double, laid out as "%.*G" lays out
-/// that many: with an exponent when it is below -4 or not below the number of digits.
-std::string_view real_text(std::span<char> buffer, double value) {
-    if (std::isnan(value)) return "NAN";
-    if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-    char shortest[32];  // "-d.ddddddddddddddddde-308" at the longest.
-    const char* const end =
-        std::to_chars(shortest, std::end(shortest), value, std::chars_format::scientific).ptr;
-    const std::string_view written(shortest, end);
-    const std::size_t e = written.find('e');
-    const bool negative = written[0] == '-';
-    // The significant digits without the point, and the exponent of the first of them.
-    char digits[20];
-    std::size_t count = 0;
-    for (const char c : written.substr(negative, e - negative)) {
-        if (c != '.') digits[count++] = c;
-    }
-    const auto exponent = static_cast<int>(leading_integer(written.substr(e + 1)));
-
-    char* out = buffer.data();
-    const auto put = [&](std::string_view text) { out = std::ranges::copy(text, out).out; };
-    const std::string_view significant(digits, count);
-    if (negative) put("-");
-    if (exponent < -4 || exponent >= std::ssize(significant)) {
-        put(significant.substr(0, 1));
-        if (count > 1) {
-            put(".");
-            put(significant.substr(1));
-        }
-        put(exponent < 0 ? "E-" : "E+");
-        const int size = std::abs(exponent);
-        if (size < 10) put("0");
-        out = std::to_chars(out, buffer.data() + buffer.size(), size).ptr;
-    } else if (exponent < 0) {
-        put("0.");
-        put(std::string_view("000").substr(0, -exponent - 1));
-        put(significant);
-    } else {
-        const auto whole = static_cast<std::size_t>(exponent) + 1;
-        put(significant.substr(0, whole));
-        if (whole < count) {
-            put(".");
-            put(significant.substr(whole));
-        }
-    }
-    return {buffer.data(), out};
-}
-
 std::string_view date_time_text(std::span<char> buffer, const conversion& cell,
                                 const bq_date_time& value) {
     const bool dated = !holds_times(cell);
@@ -110,7 +60,7 @@ SQLRETURN to_display_text(conversion& cell, std::span<char> buffer) {
     if (cell.group == real) {
         double value = 0;
         if (read_double(cell, value) == SQL_ERROR) return SQL_ERROR;
-        cell.text = real_text(buffer, value);
+        cell.text = real_text(buffer.first<real_text_room>(), value);
         return SQL_SUCCESS;
     }
     bq_date_time value;
