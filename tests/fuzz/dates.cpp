@@ -45,7 +45,7 @@ json_ptr convert(bq_statement& statement, converter get, std::string_view bytes,
 void check_converters(bq_statement& statement, std::string_view text) {
     const std::u16string units = to_utf16(text);
     const std::string_view wide(reinterpret_cast<const char*>(units.data()), 2 * units.size());
-    for (const converter get : {get_boolean_from_param, get_integer_from_param,
+    for (const converter get : {get_boolean_from_param, get_bit_from_param, get_integer_from_param,
                                 get_double_from_param, get_char_from_param, get_time_from_param}) {
         const json_ptr value = convert(statement, get, text);
         if (!is_well_formed(text)) {
