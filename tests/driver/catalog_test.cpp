@@ -38,7 +38,7 @@ struct Catalog : Connected {
 TEST_F(Catalog, ListsTablesInEveryForm) {
     reconnect("AdditionalProjects= hidden-project ,,");
     testing::internal::CaptureStdout();
-    const std::string named = tables("demo-project", "shop", "%", "VIEW");
+    const std::string named = tables("demo-project", "shop", "%");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(pick(named, {2, 3}),
               "customers:TABLE every_type:TABLE orders:TABLE big_orders:VIEW ");
@@ -55,6 +55,36 @@ TEST_F(Catalog, ListsTablesInEveryForm) {
               "demo-project:NULL empty-project:NULL hidden-project:NULL other-project:NULL ");
     EXPECT_EQ(pick(tables("", "%", ""), {1}), "shop spare staging extra archive ");
     EXPECT_EQ(tables("", "", "", "%"), "NULL|NULL|NULL|TABLE|NULL;NULL|NULL|NULL|VIEW|NULL");
+}
+
+TEST_F(Catalog, ListsTheTablesOfTheTypesAskedFor) {
+    for (const std::string kind : {"TABLE", "VIEW", "MATERIALIZED_VIEW", "EXTERNAL", "SNAPSHOT"}) {
+        service.command("add_table", "'project': 'demo-project', 'dataset': 'spare', 'table': 'a_" +
+                                         kind + "', 'type': '" + kind + "'");
+    }
+    const char* const every = "EXTERNAL MATERIALIZED_VIEW SNAPSHOT TABLE VIEW ";
+    const std::pair<const char*, const char*> asked[] = {
+        {"'VIEW'", "MATERIALIZED_VIEW VIEW "},
+        {"TABLE", "EXTERNAL SNAPSHOT TABLE "},
+        {"TABLE,VIEW", every},
+        {" 'view' ,snapshot,", "MATERIALIZED_VIEW SNAPSHOT VIEW "},
+        {"EXTERNAL", "EXTERNAL "},
+        {"SYSTEM TABLE", ""},
+        {"%", every},
+        {"", every},
+    };
+    for (const auto& [types, listed] : asked) {
+        EXPECT_EQ(pick(tables("demo-project", "spare", nullptr, types), {3}), listed) << types;
+    }
+    EXPECT_EQ(pick(tables("demo-project", "spare", nullptr), {3}), every);
+    EXPECT_EQ(pick(tables(nullptr, nullptr, nullptr, "VIEW"), {2}),
+              "a_MATERIALIZED_VIEW big_orders a_VIEW ");
+
+    // What the first page leaves out does not make a dataset that vanishes look empty.
+    for (const auto& [table, types] : {std::pair{"a_SNAPSHOT", "TABLE"}, {nullptr, "EXTERNAL"}}) {
+        service.reply("/spare/tables.pageToken", "{}", 404);
+        EXPECT_EQ(tables("demo-project", "spare", table, types), "error HY000") << types;
+    }
 }
 
 TEST_F(Catalog, SortsALongListing) {

@@ -6,6 +6,9 @@ from dataclasses import dataclass, field
 
 from errors import ApiError
 
+# The kinds that the service's table listing gives as a table's "type".
+TABLE_KINDS = ("TABLE", "VIEW", "MATERIALIZED_VIEW", "EXTERNAL", "SNAPSHOT")
+
 
 @dataclass
 class Project:

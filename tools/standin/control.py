@@ -6,6 +6,7 @@ import random
 import re
 from pathlib import Path
 
+from catalog import TABLE_KINDS
 from errors import ApiError
 from options import OPTION_SHAPES, Options
 from scripts import SCRIPT_SHAPE, Scripts
@@ -22,7 +23,7 @@ _SHAPES = {
     "unscript": {},
     "close_links": {},
     "authorize": {"url": str},
-    "add_table": _PLACE | {"table": str, "type": str, "fields": [dict]},
+    "add_table": _PLACE | {"table": str, "type": TABLE_KINDS, "fields": [dict]},
     "add_tables": _PLACE | {"count": at_least(0)},
     "prebuild": {"project": str, "query": str, "fields": [dict], "row_files": [str], "dir": str},
 }

@@ -5,7 +5,6 @@
 namespace twbq {
 namespace {
 
-/// Every type of table is listed, whatever `types` asks for.
 template <class Char>
 SQLRETURN tables(const char* name, SQLHSTMT handle, const table_arguments<Char>& names,
                  app_text<Char> types) {
@@ -27,7 +26,8 @@ SQLRETURN tables(const char* name, SQLHSTMT handle, const table_arguments<Char>&
         }
         return bq_setup_tables_list(
             statement,
-            {read_pattern(names.catalog), read_pattern(names.schema), read_pattern(names.table)});
+            {read_pattern(names.catalog), read_pattern(names.schema), read_pattern(names.table)},
+            read_text(types).value_or(""));
     });
 }
 
