@@ -95,13 +95,15 @@ bq_mapped_type bq_map_type(bq_connection& connection, const bq_schema_field& fie
 
     bq_mapped_type mapped{SQL_WVARCHAR, string_size};
     if (row != std::end(type_mappings)) mapped = row->mapped;
-    if (mapped.size == string_size) {
-        mapped.size = settings.max_string_len > 0 ? settings.max_string_len : default_char_length;
-    }
+    if (mapped.size == string_size) mapped.size = string_length(settings);
     if (const SQLSMALLINT code = datetime_code(mapped.sql_type)) {
         mapped.sql_type = datetime_type(code, extract_environment(connection).odbc_version);
     }
     return mapped;
+}
+
+SQLLEN string_length(const bq_settings& settings) {
+    return settings.max_string_len > 0 ? settings.max_string_len : default_char_length;
 }
 
 bq_field setup_descriptor_fields(bq_statement& statement, std::size_t index,

@@ -20,6 +20,9 @@ struct bq_mapped_type {
 
 bq_mapped_type bq_map_type(bq_connection& connection, const bq_schema_field& field);
 
+/// The size of text and bytes: "MaxStringLen", or the default length where it is not set.
+SQLLEN string_length(const bq_settings& settings);
+
 /// The record that describes `field` as the statement's result column `index`, from 0.
 bq_field setup_descriptor_fields(bq_statement& statement, std::size_t index,
                                  const bq_schema_field& field, std::string_view table_name = {});

@@ -152,15 +152,23 @@ TEST_F(Catalog, TypeInformationFollowsTheSwitchesAndTheVersion) {
     EXPECT_EQ(rows(SQLGetTypeInfo(stmt, SQL_TYPE_DATE)),
               "DATE|91|10|{d '|'}|NULL|1|0|3|NULL|0|NULL|DATE|NULL|NULL|9|1|NULL|NULL|0");
     EXPECT_EQ(types(SQL_NUMERIC) + types(SQL_INTEGER) + types(SQL_TYPE_TIME),
-              "2:NUMERIC:38 2:BIGNUMERIC:76 -5:INT64:19 92:TIME:8 ");
+              "2:NUMERIC:38 2:BIGNUMERIC:76 4:INT64:19 92:TIME:8 ");
+    EXPECT_EQ(types(SQL_WVARCHAR) + types(SQL_TINYINT) + types(SQL_LONGVARBINARY),
+              "-9:STRING:16384 -6:INT64:19 -4:BYTES:16384 ");
     EXPECT_EQ(types(SQL_GUID), "");
 
     reconnect("BNAsVarchar=1;TimeAsTimestamp=1");
     EXPECT_EQ(types(SQL_NUMERIC) + types(SQL_TYPE_TIME), "2:NUMERIC:38 ");
     EXPECT_EQ(
-        types(SQL_WVARCHAR),
+        types(SQL_VARCHAR),
         "12:STRING:16384 12:BIGNUMERIC:76 12:GEOGRAPHY:16384 12:RECORD:16384 12:STRUCT:16384 ");
     EXPECT_EQ(types(SQL_TYPE_TIMESTAMP), "93:DATETIME:26 93:TIME:26 93:TIMESTAMP:26 ");
+
+    // Text and bytes are as long as their results are described.
+    reconnect("MaxStringLen=1000000");
+    EXPECT_EQ(types(SQL_WVARCHAR) + types(SQL_VARBINARY), "-9:STRING:1000000 -3:BYTES:1000000 ");
+    EXPECT_EQ(types(SQL_VARCHAR),
+              "12:STRING:1000000 12:GEOGRAPHY:1000000 12:RECORD:16384 12:STRUCT:16384 ");
 
     connection older(SQL_OV_ODBC2);
     ASSERT_EQ(older.open(usual()), "ok");

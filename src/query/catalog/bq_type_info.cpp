@@ -1,8 +1,11 @@
 #include "query/catalog/bq_type_info.h"
 
+#include <algorithm>
+
 #include "query/catalog/bq_catalog.h"
 #include "runtime/bq_conn.h"
 #include "runtime/bq_table.h"
+#include "runtime/bq_type_map.h"
 #include "runtime/bq_type_rules.h"
 
 namespace twbq {
@@ -36,6 +39,7 @@ constexpr catalog_column result_columns[] = {
 constexpr std::size_t by_type_then_preference[] = {1, 19, 0};
 
 constexpr int none = -1;
+constexpr int string_size = -2;  ///< The size that text and bytes are described with.
 
 /// What the rows of one family of types have in common.
 struct type_family {
@@ -51,7 +55,9 @@ constexpr type_family reals{53, nullptr, nullptr, false, false, 2, none, SQL_FAL
 constexpr type_family decimals{38, nullptr, nullptr, true, true, 10, 9, none};
 constexpr type_family big_decimals{76, nullptr, nullptr, true, true, 10, 38, none};
 constexpr type_family big_decimal_text{76, nullptr, nullptr, true, true, none, none, none};
-constexpr type_family strings{default_char_length, "'", "'", false, true, none, none, none};
+constexpr type_family strings{string_size, "'", "'", false, true, none, none, none};
+// Their results are JSON text, whose length does not follow "MaxStringLen".
+constexpr type_family records{default_char_length, "'", "'", false, true, none, none, none};
 // These sizes are character lengths: clients work out the fraction digits from them.
 constexpr type_family dates{10, "{d '", "'}", false, false, none, none, none};
 constexpr type_family times{8, "{t '", "'}", false, false, none, none, none};
@@ -88,8 +94,8 @@ constexpr type_row tinfo[] = {
     {SQL_LONGVARCHAR, "STRING", strings},
     {SQL_WLONGVARCHAR, "STRING", strings},
     {SQL_VARCHAR, "GEOGRAPHY", strings, 2},
-    {SQL_VARCHAR, "RECORD", strings, 2},
-    {SQL_VARCHAR, "STRUCT", strings, 2},
+    {SQL_VARCHAR, "RECORD", records, 2},
+    {SQL_VARCHAR, "STRUCT", records, 2},
     {SQL_NUMERIC, "BIGNUMERIC", big_decimals, 1, &bq_settings::bn_as_varchar, false},
     {SQL_DECIMAL, "BIGNUMERIC", big_decimals, 1, &bq_settings::bn_as_varchar, false},
     {SQL_VARCHAR, "BIGNUMERIC", big_decimal_text, 1, &bq_settings::bn_as_varchar, true},
@@ -100,7 +106,7 @@ constexpr type_row tinfo[] = {
     {SQL_TYPE_TIMESTAMP, "TIMESTAMP", timestamps, 1},
 };
 
-/// A request for any type of a family selects the rows of the family's main type.
+/// A request for a type that no row has selects the rows of its family's main type.
 SQLSMALLINT map_gti_datatype(SQLSMALLINT requested) {
     if (is_character_type(requested)) return SQL_VARCHAR;
     if (is_binary_type(requested)) return SQL_VARBINARY;
@@ -109,14 +115,17 @@ SQLSMALLINT map_gti_datatype(SQLSMALLINT requested) {
     return requested;
 }
 
-catalog_row type_info_row(const type_row& row, SQLSMALLINT data_type) {
+catalog_row type_info_row(const bq_connection& connection, const type_row& row,
+                          SQLSMALLINT data_type) {
     const auto number = [](int value) { return value == none ? null_cell : catalog_cell(value); };
     const auto literal = [](const char* value) { return value ? catalog_cell(value) : null_cell; };
     const type_family& family = row.family;
     const SQLSMALLINT subtype = datetime_code(data_type);
+    const std::int64_t column_size =
+        family.column_size == string_size ? string_length(connection.settings) : family.column_size;
     return {row.name,
             data_type,
-            family.column_size,
+            column_size,
             literal(family.prefix),
             literal(family.suffix),
             null_cell,
@@ -136,18 +145,39 @@ catalog_row type_info_row(const type_row& row, SQLSMALLINT data_type) {
             row.order};
 }
 
+/// A row that the connection's switches offer, with its type in the codes of the connection's
+/// ODBC behaviour.
+struct offered_row {
+    const type_row* row;
+    SQLSMALLINT data_type;
+};
+
+std::vector<offered_row> offered_rows(const bq_connection& connection) {
+    std::vector<offered_row> offered;
+    for (const type_row& row : tinfo) {
+        if (row.depends_on && connection.settings.*row.depends_on != row.offered_when) continue;
+        const SQLSMALLINT code = datetime_code(row.data_type);
+        offered.push_back(
+            {&row, code ? datetime_type(code, connection.odbc_behaviour) : row.data_type});
+    }
+    return offered;
+}
+
 }  // namespace
 
 SQLRETURN bq_setup_gti_list(bq_statement& statement, SQLSMALLINT data_type) {
     const bq_connection& connection = statement.connection;
-    const SQLSMALLINT wanted = map_gti_datatype(data_type);
+    const std::vector<offered_row> offered = offered_rows(connection);
+    const auto has_rows_of = [&](SQLSMALLINT type) {
+        return std::ranges::any_of(
+            offered, [&](const offered_row& entry) { return entry.data_type == type; });
+    };
+    const SQLSMALLINT wanted = has_rows_of(data_type) ? data_type : map_gti_datatype(data_type);
     const auto collect = [&](catalog_rows& rows) -> SQLRETURN {
-        for (const type_row& row : tinfo) {
-            if (row.depends_on && connection.settings.*row.depends_on != row.offered_when) continue;
-            const SQLSMALLINT code = datetime_code(row.data_type);
-            const SQLSMALLINT type =
-                code ? datetime_type(code, connection.odbc_behaviour) : row.data_type;
-            if (wanted == SQL_ALL_TYPES || wanted == type) rows.push_back(type_info_row(row, type));
+        for (const offered_row& entry : offered) {
+            if (wanted == SQL_ALL_TYPES || wanted == entry.data_type) {
+                rows.push_back(type_info_row(connection, *entry.row, entry.data_type));
+            }
         }
         return SQL_SUCCESS;
     };
