@@ -138,6 +138,22 @@ bq_field setup_descriptor_fields(bq_statement& statement, std::size_t index,
     return record;
 }
 
+SQLLEN declared_size(const bq_field& record) {
+    const bool by_precision =
+        is_binary_type(record.concise_type) || is_decimal_type(record.concise_type);
+    return by_precision ? record.precision : record.display_size;
+}
+
+SQLLEN column_size(const bq_field& record) {
+    switch (record.concise_type) {
+        case SQL_BIGINT: return 19;  // The display size has room for the sign as well.
+        case SQL_INTEGER: return 10;
+        case SQL_SMALLINT: return 5;
+        case SQL_DOUBLE: return 15;
+        default: return declared_size(record);
+    }
+}
+
 void keep_microseconds(bq_field& record) {
     if (!datetime_code(record.concise_type) || !equals_nocase(record.local_type_name, "TIMESTAMP"))
         return;

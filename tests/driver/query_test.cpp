@@ -58,15 +58,17 @@ TEST_F(Query, PrepareDescribesOnceByADryRun) {
     }
     EXPECT_EQ(
         described,
-        "id:-5,20,0 s:-9,16384,0 b:-3,16384,0 i:-5,20,0 f:8,15,0 ok:-7,1,0 n:2,38,9 bn:2,76,38 "
+        "id:-5,19,0 s:-9,16384,0 b:-3,16384,0 i:-5,19,0 f:8,15,0 ok:-7,1,0 n:2,38,9 bn:2,76,38 "
         "d:91,10,0 t:92,8,0 dt:93,26,6 ts:93,19,0 g:-9,16384,0 j:-9,16384,0 r:-10,2147483647,0 "
         "a:-10,2147483647,0 ");
-    SQLLEN octets = -1;
+    SQLLEN octets = -1, display = -1;
     char16_t type_name[16];
     SQLColAttribute(stmt, 2, SQL_DESC_OCTET_LENGTH, nullptr, 0, nullptr, &octets);
+    SQLColAttribute(stmt, 1, SQL_DESC_DISPLAY_SIZE, nullptr, 0, nullptr, &display);
     SQLColAttributeW(stmt, 11, SQL_DESC_LOCAL_TYPE_NAME, type_name, sizeof type_name, nullptr,
                      nullptr);
     EXPECT_EQ(octets, 32768);
+    EXPECT_EQ(display, 20);  // An INT64 has 19 digits and a sign.
     EXPECT_EQ(std::u16string(type_name), u"DATETIME");
     EXPECT_EQ(sent("dryRun"), "true");
     EXPECT_EQ(service.requests(query_call).size(), 1u);

@@ -5,15 +5,6 @@
 namespace twbq {
 namespace {
 
-SQLLEN column_size(const bq_field& record) {
-    switch (record.concise_type) {
-        case SQL_INTEGER: return 10;
-        case SQL_SMALLINT: return 5;
-        case SQL_DOUBLE: return 15;
-        default: return declared_size(record);
-    }
-}
-
 SQLRETURN describe_column(const char* name, SQLHSTMT handle, SQLUSMALLINT column,
                           const out_buffer& label, const type_description& out) {
     return frame<bq_statement>(name, handle, [&](bq_statement& statement) -> SQLRETURN {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "odbc/text_io.h"
-#include "runtime/bq_type_rules.h"
+#include "runtime/bq_type_map.h"
 
 namespace twbq {
 
@@ -12,13 +12,6 @@ struct type_description {
     SQLSMALLINT* digits;
     SQLSMALLINT* nullable;
 };
-
-/// The size of a type that has no fixed one.
-inline SQLLEN declared_size(const bq_field& record) {
-    const bool by_precision =
-        is_binary_type(record.concise_type) || is_decimal_type(record.concise_type);
-    return by_precision ? record.precision : record.display_size;
-}
 
 inline void write_description(const type_description& out, const bq_field& record, SQLLEN size) {
     set_output(out.type, saturate<SQLSMALLINT>(record.concise_type));
