@@ -106,11 +106,9 @@ SQLLEN string_length(const bq_settings& settings) {
     return settings.max_string_len > 0 ? settings.max_string_len : default_char_length;
 }
 
-bq_field setup_descriptor_fields(bq_statement& statement, std::size_t index,
-                                 const bq_schema_field& field, std::string_view table_name) {
-    log_msg(statement, trace::detail, "setup_descriptor_fields: %d, '%s', '%s', '%s' ", index,
-            field.name, field.type, field.mode);
-    const bq_mapped_type mapped = bq_map_type(statement.connection, field);
+bq_field describe_field(bq_connection& connection, const bq_schema_field& field,
+                        std::string_view table_name) {
+    const bq_mapped_type mapped = bq_map_type(connection, field);
     const SQLSMALLINT code = datetime_code(mapped.sql_type);
     const column_shape shape = shape_of(mapped);
 
@@ -136,6 +134,13 @@ bq_field setup_descriptor_fields(bq_statement& statement, std::size_t index,
         record.precision = record.datetime_interval_precision = mapped.scale;
     }
     return record;
+}
+
+bq_field setup_descriptor_fields(bq_statement& statement, std::size_t index,
+                                 const bq_schema_field& field, std::string_view table_name) {
+    log_msg(statement, trace::detail, "setup_descriptor_fields: %d, '%s', '%s', '%s' ", index,
+            field.name, field.type, field.mode);
+    return describe_field(statement.connection, field, table_name);
 }
 
 SQLLEN declared_size(const bq_field& record) {

@@ -23,7 +23,11 @@ bq_mapped_type bq_map_type(bq_connection& connection, const bq_schema_field& fie
 /// The size of text and bytes: "MaxStringLen", or the default length where it is not set.
 SQLLEN string_length(const bq_settings& settings);
 
-/// The record that describes `field` as the statement's result column `index`, from 0.
+/// The record that describes `field` as a result column.
+bq_field describe_field(bq_connection& connection, const bq_schema_field& field,
+                        std::string_view table_name = {});
+
+/// The same, for the statement's result column `index`, from 0, with a trace line.
 bq_field setup_descriptor_fields(bq_statement& statement, std::size_t index,
                                  const bq_schema_field& field, std::string_view table_name = {});
 

@@ -115,6 +115,27 @@ TEST_F(Catalog, DescribesColumnsInEveryForm) {
     EXPECT_EQ(pick(columns("other-project", "%", "%"), {1, 2, 3}), "archive:orders:id ");
 }
 
+TEST_F(Catalog, ColumnsHaveTheSizesOfTheirDescriptions) {
+    ASSERT_EQ(stmt.prepare("SELECT * FROM every_type"), "ok");
+    std::string described;
+    for (SQLUSMALLINT column = 1; column <= stmt.columns(); ++column) {
+        char name[8];
+        SQLULEN size = 0;
+        SQLDescribeCol(stmt, column, ansi(name), sizeof name, nullptr, nullptr, &size, nullptr,
+                       nullptr);
+        described += name + ":"s + std::to_string(size) + " ";
+    }
+    const std::string listed = columns(nullptr, "shop", "every_type");
+    EXPECT_EQ(pick(listed, {3, 6}), described);
+    // Size, buffer length, radix and octet length; text takes two octets a character.
+    EXPECT_EQ(pick(listed, {3, 6, 7, 9, 15}),
+              "id:19:19:NULL:8 s:16384:16384:NULL:32768 b:16384:16384:NULL:16384 i:19:19:NULL:8 "
+              "f:15:8:NULL:8 ok:1:1:NULL:1 n:38:38:10:38 bn:76:76:10:76 d:10:6:NULL:6 "
+              "t:8:6:NULL:6 dt:26:16:NULL:16 ts:19:16:NULL:16 g:16384:16384:NULL:32768 "
+              "j:16384:16384:NULL:32768 r:2147483647:0:NULL:2147483647 "
+              "a:2147483647:0:NULL:2147483647 ");
+}
+
 TEST_F(Catalog, ANameCannotChangeARequest) {
     service.command("add_table",
                     "'project': 'demo-project', 'dataset': 'spare', 'table': 'a/b?c\\r\\né', "

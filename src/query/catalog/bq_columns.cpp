@@ -33,27 +33,30 @@ constexpr catalog_column result_columns[] = {
 
 constexpr std::size_t by_table_then_position[] = {0, 1, 2, 16};
 
+/// What SQLColumns gives besides the size, which is that of the column's description.
 struct column_lengths {
     SQLSMALLINT id;
-    std::int64_t column_size, buffer_length, octet_length;
+    std::int64_t buffer_length, octet_length;
 };
 
-column_lengths lengths_of(const bq_mapped_type& mapped) {
-    const SQLLEN size = mapped.size, digits = mapped.precision;
+column_lengths lengths_of(const bq_mapped_type& mapped, const bq_field& described) {
+    const SQLLEN digits = mapped.precision;
     const column_lengths known[] = {
-        {SQL_BIT, 1, 1, 1},        {SQL_BIGINT, 19, 19, 8},  {SQL_NUMERIC, digits, digits, digits},
-        {SQL_INTEGER, 11, 11, 4},  {SQL_SMALLINT, 5, 5, 2},  {SQL_DOUBLE, 24, 24, 8},
-        {SQL_TYPE_DATE, 10, 6, 6}, {SQL_TYPE_TIME, 8, 6, 6}, {SQL_TYPE_TIMESTAMP, size, 16, 16},
+        {SQL_BIT, 1, 1},       {SQL_BIGINT, 19, 8},   {SQL_NUMERIC, digits, digits},
+        {SQL_INTEGER, 11, 4},  {SQL_SMALLINT, 5, 2},  {SQL_DOUBLE, 8, 8},
+        {SQL_TYPE_DATE, 6, 6}, {SQL_TYPE_TIME, 6, 6}, {SQL_TYPE_TIMESTAMP, 16, 16},
     };
     const column_lengths* row = find_row(known, odbc3_type(mapped.sql_type));
-    return row ? *row : column_lengths{mapped.sql_type, size, size, size};
+    // Text and bytes take as many octets as their results are described with.
+    return row ? *row : column_lengths{mapped.sql_type, mapped.size, described.octet_length};
 }
 
 catalog_row column_row(bq_statement& statement, const listed_table& table, const json_t* entry,
                        std::int64_t ordinal) {
     const bq_schema_field field = read_schema_field(entry);
     const bq_mapped_type mapped = bq_map_type(statement.connection, field);
-    const column_lengths lengths = lengths_of(mapped);
+    const bq_field described = describe_field(statement.connection, field);
+    const column_lengths lengths = lengths_of(mapped, described);
     const std::int64_t type = mapped.sql_type;
     // Only the codes of ODBC 3 are split into a type and a subtype.
     const std::int64_t subtype = type == odbc3_type(type) ? datetime_code(type) : 0;
@@ -65,7 +68,7 @@ catalog_row column_row(bq_statement& statement, const listed_table& table, const
             bq_string(field.name),
             type,
             bq_string(field.type),
-            lengths.column_size,
+            column_size(described),
             lengths.buffer_length,
             mapped.scale,
             type == SQL_NUMERIC ? catalog_cell(10) : null_cell,
