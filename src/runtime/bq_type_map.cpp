@@ -62,9 +62,9 @@ column_shape shape_of(const bq_mapped_type& mapped) {
         {SQL_WVARCHAR, size, size, size, 2 * size, 0, SQL_SEARCHABLE, "nvarchar", "'", "'"},
         // Binary data is shown as two hexadecimal digits a byte.
         {SQL_VARBINARY, 2 * size, size, size, size, 0, SQL_SEARCHABLE, "base64", "0x"},
-        {SQL_BIGINT, 20, 19, 20, 8, 0, SQL_PRED_BASIC, "bigint"},
-        {SQL_INTEGER, 11, 10, 10, 4, 0, SQL_PRED_BASIC, "int"},
-        {SQL_SMALLINT, 6, 5, 5, 2, 0, SQL_PRED_BASIC, "smallint"},
+        {SQL_BIGINT, 20, 19, 20, 8, 10, SQL_PRED_BASIC, "bigint"},
+        {SQL_INTEGER, 11, 10, 10, 4, 10, SQL_PRED_BASIC, "int"},
+        {SQL_SMALLINT, 6, 5, 5, 2, 10, SQL_PRED_BASIC, "smallint"},
         {SQL_DOUBLE, 24, 53, 53, 8, 2, SQL_PRED_BASIC, "double"},
         {SQL_BIT, 1, 1, 1, 1, 0, SQL_PRED_BASIC, "bit"},
         {SQL_NUMERIC, digits, mapped.precision, digits, digits, 10, SQL_PRED_BASIC, "numeric"},

@@ -98,12 +98,12 @@ TEST_F(Catalog, SortsALongListing) {
 
 TEST_F(Catalog, DescribesColumnsInEveryForm) {
     EXPECT_EQ(columns(nullptr, "shop", "customers", "ID"),
-              "demo-project|shop|customers|id|-5|INTEGER|19|19|0|NULL|0|Customer "
+              "demo-project|shop|customers|id|-5|INTEGER|19|19|0|10|0|Customer "
               "number|NULL|-5|NULL|8|1|NO");
     EXPECT_EQ(
         columns("demo-project", "shop", "orders"),
-        "demo-project|shop|orders|id|-5|INTEGER|19|19|0|NULL|0|NULL|NULL|-5|NULL|8|1|NO;"
-        "demo-project|shop|orders|customer_id|-5|INTEGER|19|19|0|NULL|1|NULL|NULL|-5|NULL|8|2|YES;"
+        "demo-project|shop|orders|id|-5|INTEGER|19|19|0|10|0|NULL|NULL|-5|NULL|8|1|NO;"
+        "demo-project|shop|orders|customer_id|-5|INTEGER|19|19|0|10|1|NULL|NULL|-5|NULL|8|2|YES;"
         "demo-project|shop|orders|total|2|NUMERIC|38|38|9|10|1|NULL|NULL|2|NULL|38|3|YES;"
         "demo-project|shop|orders|placed|93|TIMESTAMP|19|16|0|NULL|1|NULL|NULL|9|3|16|4|YES");
     EXPECT_EQ(
@@ -129,11 +129,36 @@ TEST_F(Catalog, ColumnsHaveTheSizesOfTheirDescriptions) {
     EXPECT_EQ(pick(listed, {3, 6}), described);
     // Size, buffer length, radix and octet length; text takes two octets a character.
     EXPECT_EQ(pick(listed, {3, 6, 7, 9, 15}),
-              "id:19:19:NULL:8 s:16384:16384:NULL:32768 b:16384:16384:NULL:16384 i:19:19:NULL:8 "
-              "f:15:8:NULL:8 ok:1:1:NULL:1 n:38:38:10:38 bn:76:76:10:76 d:10:6:NULL:6 "
+              "id:19:19:10:8 s:16384:16384:NULL:32768 b:16384:16384:NULL:16384 i:19:19:10:8 "
+              "f:15:8:10:8 ok:1:1:NULL:1 n:38:38:10:38 bn:76:76:10:76 d:10:6:NULL:6 "
               "t:8:6:NULL:6 dt:26:16:NULL:16 ts:19:16:NULL:16 g:16384:16384:NULL:32768 "
               "j:16384:16384:NULL:32768 r:2147483647:0:NULL:2147483647 "
               "a:2147483647:0:NULL:2147483647 ");
+}
+
+TEST_F(Catalog, TypeInformationAgreesWithTheDescriptions) {
+    // A column of each type: its type, size and radix as SQLColumns gives them and as the first
+    // row of type information for its type does; its type and size as its description has them.
+    std::string listed, offered, listed_sizes, described, radixes;
+    for (const std::string name : {"id", "s", "b", "f", "ok", "n", "d", "t", "dt", "g"}) {
+        const std::string column = columns(nullptr, "shop", "every_type", name.c_str());
+        listed += pick(column, {4, 6, 9});
+        listed_sizes += pick(column, {4, 6});
+        ASSERT_EQ(stmt.prepare("SELECT " + name + " FROM every_type"), "ok");
+        SQLSMALLINT type = 0;
+        SQLULEN size = 0;
+        SQLLEN radix = -1;
+        SQLDescribeCol(stmt, 1, nullptr, 0, nullptr, &type, &size, nullptr, nullptr);
+        SQLColAttribute(stmt, 1, SQL_DESC_NUM_PREC_RADIX, nullptr, 0, nullptr, &radix);
+        described += std::to_string(type) + ":" + std::to_string(size) + " ";
+        radixes += std::to_string(radix) + " ";
+        const std::string types = rows(SQLGetTypeInfo(stmt, type));
+        offered += pick(types.substr(0, types.find(';')), {1, 2, 17});
+    }
+    EXPECT_EQ(offered, listed);
+    EXPECT_EQ(described, listed_sizes);
+    // A description counts the precision of a FLOAT64 in bits.
+    EXPECT_EQ(radixes, "10 0 0 2 0 10 0 0 0 0 ");
 }
 
 TEST_F(Catalog, ANameCannotChangeARequest) {

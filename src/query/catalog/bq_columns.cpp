@@ -37,14 +37,15 @@ constexpr std::size_t by_table_then_position[] = {0, 1, 2, 16};
 struct column_lengths {
     SQLSMALLINT id;
     std::int64_t buffer_length, octet_length;
+    std::optional<std::int64_t> radix = {};  ///< Only numbers have one: sizes count digits.
 };
 
 column_lengths lengths_of(const bq_mapped_type& mapped, const bq_field& described) {
     const SQLLEN digits = mapped.precision;
     const column_lengths known[] = {
-        {SQL_BIT, 1, 1},       {SQL_BIGINT, 19, 8},   {SQL_NUMERIC, digits, digits},
-        {SQL_INTEGER, 11, 4},  {SQL_SMALLINT, 5, 2},  {SQL_DOUBLE, 8, 8},
-        {SQL_TYPE_DATE, 6, 6}, {SQL_TYPE_TIME, 6, 6}, {SQL_TYPE_TIMESTAMP, 16, 16},
+        {SQL_BIT, 1, 1},          {SQL_BIGINT, 19, 8, 10},  {SQL_NUMERIC, digits, digits, 10},
+        {SQL_INTEGER, 11, 4, 10}, {SQL_SMALLINT, 5, 2, 10}, {SQL_DOUBLE, 8, 8, 10},
+        {SQL_TYPE_DATE, 6, 6},    {SQL_TYPE_TIME, 6, 6},    {SQL_TYPE_TIMESTAMP, 16, 16},
     };
     const column_lengths* row = find_row(known, odbc3_type(mapped.sql_type));
     // Text and bytes take as many octets as their results are described with.
@@ -71,7 +72,7 @@ catalog_row column_row(bq_statement& statement, const listed_table& table, const
             column_size(described),
             lengths.buffer_length,
             mapped.scale,
-            type == SQL_NUMERIC ? catalog_cell(10) : null_cell,
+            lengths.radix ? catalog_cell(*lengths.radix) : null_cell,
             nullable ? SQL_NULLABLE : SQL_NO_NULLS,
             remarks ? catalog_cell(bq_string(*remarks)) : null_cell,
             null_cell,

@@ -50,8 +50,9 @@ struct type_family {
 };
 
 constexpr type_family booleans{1, nullptr, nullptr, false, false, none, none, SQL_TRUE};
-constexpr type_family integers{19, nullptr, nullptr, false, false, none, none, SQL_FALSE};
-constexpr type_family reals{53, nullptr, nullptr, false, false, 2, none, SQL_FALSE};
+constexpr type_family integers{19, nullptr, nullptr, false, false, 10, none, SQL_FALSE};
+// In decimal digits, as SQLDescribeCol and SQLColumns give them.
+constexpr type_family reals{15, nullptr, nullptr, false, false, 10, none, SQL_FALSE};
 constexpr type_family decimals{38, nullptr, nullptr, true, true, 10, 9, none};
 constexpr type_family big_decimals{76, nullptr, nullptr, true, true, 10, 38, none};
 constexpr type_family big_decimal_text{76, nullptr, nullptr, true, true, none, none, none};
