@@ -64,7 +64,8 @@ bq_request grant_request(std::string_view endpoint, std::vector<bq_request_param
     return {.method = http_method::post,
             .uri = bq_string(endpoint),
             .parameters = std::move(parameters),
-            .reply = reply_kind::confidential};
+            .reply = reply_kind::confidential,
+            .form_body = true};
 }
 
 SQLRETURN request_access_token(bq_handle_header& caller, const bq_request& request) {

@@ -16,7 +16,8 @@ struct oauth_client {
 /// The connection's own client, else the built-in one; nothing after posting HY000.
 std::optional<oauth_client> find_oauth_client(bq_handle_header& caller);
 
-/// The request for a grant. It carries no earlier token, and its reply stays out of the trace.
+/// The request for a grant, its parameters in a form body. It carries no earlier token, and its
+/// reply stays out of the trace.
 bq_request grant_request(std::string_view endpoint, std::vector<bq_request_param> parameters);
 
 /// Asks for an access token and makes it the connection's.

@@ -9,31 +9,45 @@ namespace {
 
 enum class secrets { sent, left_out };
 
+/// The parameters as a query or a form body, "a=1&b=2".
+std::string encoded_parameters(const bq_request& request, secrets mode) {
+    std::string text;
+    for (const bq_request_param& parameter : request.parameters) {
+        if (!text.empty()) text += '&';
+        text += bq_wprintf(
+            "%s=%s", to_rfc3986(parameter.name),
+            parameter.secret && mode == secrets::left_out ? "" : to_rfc3986(parameter.value));
+    }
+    return text;
+}
+
 std::string request_text(const bq_request& request, std::string_view host, bool keep_open,
                          secrets mode) {
     const bool hide = mode == secrets::left_out;
     std::string text = request.method == http_method::get
                            ? bq_wprintf("GET %s", request.uri)
                            : bq_wprintf("POST /%s", bq_extract_path(request.uri));
-    char separator = '?';
-    for (const bq_request_param& parameter : request.parameters) {
-        text += bq_wprintf("%c%s=%s", std::exchange(separator, '&'), to_rfc3986(parameter.name),
-                           parameter.secret && hide ? "" : to_rfc3986(parameter.value));
-    }
+    const std::string parameters = encoded_parameters(request, mode);
+    if (!request.form_body && !parameters.empty()) text += "?" + parameters;
+    // The length is the one sent, even where the trace leaves a secret out of the body.
+    const std::size_t length =
+        request.form_body ? encoded_parameters(request, secrets::sent).size() : request.body.size();
     // The service compresses a reply only for a user agent that also names gzip.
     text += bq_wprintf(
         " HTTP/1.1\r\n"
         "Host: %s\r\n"
         "Content-Length: %d\r\n"
-        "Content-Type: application/json; charset=UTF-8\r\n"
+        "Content-Type: %s\r\n"
         "User-Agent: twHttp/1.0 (gzip)\r\n",
-        host, request.body.size());
+        host, length,
+        request.form_body ? "application/x-www-form-urlencoded"
+                          : "application/json; charset=UTF-8");
     if (!request.authorization.empty()) {
         text += bq_wprintf("Authorization: %s\r\n", hide ? "" : request.authorization);
     }
     text += "Accept: application/json\r\nAccept-Encoding: gzip\r\n";
     text += keep_open ? "\r\n" : "Connection: close\r\n\r\n";
-    text += request.body;
+    text += request.form_body ? parameters : request.body;
     return text;
 }
 

@@ -21,6 +21,7 @@ struct bq_request {
     std::string body = {};
     bq_string authorization = {};
     reply_kind reply = reply_kind::plain;
+    bool form_body = false;  ///< The parameters go in the body, form-encoded, not in the URL.
 };
 
 /// A TLS link to the host of `uri`: `kept` if that is still good, else a new one, through the

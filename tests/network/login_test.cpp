@@ -126,6 +126,37 @@ TEST_F(Login, TheBrowserLoginAnswersOnlyTheBrowser) {
     expect_no_secret(trace, service);
 }
 
+TEST_F(Login, EveryGrantTravelsInAFormBody) {
+    const std::string client = "Consumer_Key=" + service["client_id"] +
+                               ";Consumer_Secret=" + service["client_secret"] + ";";
+    const std::string by_browser = add_data_source(client);
+    const std::pair<std::function<std::string()>, const char*> cases[] = {
+        {[&] { return db.open("Dataset=shop;SAKeyFile=" + service["key_file"]); },
+         "grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Ajwt-bearer&"
+         "assertion=[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]+"},
+        {[&] { return db.open(client + "Refresh_Token=" + service["refresh_token"]); },
+         "refresh_token=1%2F%2Frefresh-[A-Za-z0-9_-]+&client_id=standin-client&"
+         "client_secret=standin-client-secret&grant_type=refresh_token"},
+        {[&] {
+             SQLDisconnect(db);
+             return with_browser([&] {
+                 return db(SQLConnect(db, ansi(by_browser), SQL_NTS, nullptr, 0, nullptr, 0));
+             });
+         },
+         "grant_type=authorization_code&code=4%2Fcode-[A-Za-z0-9_-]+&"
+         "redirect_uri=http%3A%2F%2Flocalhost%3A8095&client_id=standin-client&"
+         "client_secret=standin-client-secret"},
+    };
+    for (const auto& [log_in, body] : cases) {
+        const std::size_t before = service.requests(token_call).size();
+        ASSERT_THAT(log_in(), Not(testing::StartsWith("error"))) << db.message();
+        const json grant = service.requests(token_call).at(before);
+        EXPECT_EQ(grant["query"].text(), "{}");
+        EXPECT_EQ(grant["headers/content-type"].text(), "application/x-www-form-urlencoded");
+        EXPECT_THAT(grant["body"].text(), testing::MatchesRegex(body));
+    }
+}
+
 TEST_F(Login, DoesNotStartWhileAnotherProgramHoldsItsPort) {
     const std::string dsn = add_data_source("Consumer_Key=" + service["client_id"] +
                                             ";Consumer_Secret=" + service["client_secret"]);

@@ -147,9 +147,12 @@ def assertion_in(request):
 
 
 def _parameters(request):
+    """A grant travels in a form body only: a secret in the URL would be logged on its way."""
+    if request.query:
+        raise _Refusal("invalid_request", "Parameters must be sent in the request body.")
     if request.lists("content-type", "application/x-www-form-urlencoded"):
-        return request.query | parse_form(request.body.decode("latin-1"))
-    return request.query
+        return parse_form(request.body.decode("latin-1"))
+    return {}
 
 
 def _required(given, name):
