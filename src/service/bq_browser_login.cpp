@@ -34,13 +34,14 @@ bq_string redirect_uri() {
     return bq_wprintf("http://%s:%d", loopback_host, loopback_port);
 }
 
-void print_invitation(const oauth_client& client, std::string_view state, login_purpose purpose) {
+/// The provider hands out a refresh token only where it asks the user for consent, so every login
+/// has it ask.
+void print_invitation(const oauth_client& client, std::string_view state) {
     const bq_string invitation = bq_wprintf(
         "\nConnect a web browser to: "
-        "%s?redirect_uri=%s&scope=%s&response_type=code&access_type=offline%s&client_id=%s&state=%s"
-        "\n\n",
-        authorization_endpoint, redirect_uri(), oauth_scope,
-        purpose == login_purpose::setup_tool ? "&approval_prompt=force" : "", client.id, state);
+        "%s?redirect_uri=%s&scope=%s&response_type=code&access_type=offline&prompt=consent"
+        "&client_id=%s&state=%s\n\n",
+        authorization_endpoint, redirect_uri(), oauth_scope, client.id, state);
     std::fputs(invitation.c_str(), stdout);
     std::fflush(stdout);
 }
@@ -88,8 +89,8 @@ const char* listen_for_response(bq_listener& listener, std::string_view state, s
     }
 }
 
-bq_string redeem(bq_handle_header& caller, const oauth_client& client, const std::string& code,
-                 const error_description& failure) {
+login_outcome redeem(bq_handle_header& caller, const oauth_client& client, const std::string& code,
+                     const error_description& failure) {
     const bq_request request =
         grant_request(token_endpoint, {{"grant_type", "authorization_code"},
                                        {"code", code, true},
@@ -103,9 +104,8 @@ bq_string redeem(bq_handle_header& caller, const oauth_client& client, const std
         return {};
     }
     const json_ptr reply = parse_json_object(response->body);
-    const std::string_view token = extract_json_string(reply.get(), "refresh_token").value_or("");
-    if (token.empty()) fail(caller, sqlstate::cannot_connect, "Zero length refresh token returned");
-    return bq_string(token);
+    if (take_access_token(caller, reply.get(), failure) == SQL_ERROR) return {};
+    return {true, bq_string(extract_json_string(reply.get(), "refresh_token").value_or(""))};
 }
 
 }  // namespace
@@ -123,13 +123,15 @@ login_outcome bq_browser_login(bq_handle_header& caller, login_purpose purpose) 
                     loopback_port, listener.taken);
         return {};
     }
-    if (listener.sockets.empty()) return {"", listener_failed};
+    if (listener.sockets.empty()) return {false, {}, listener_failed};
     const std::string state = random_hex();
-    print_invitation(*client, state, purpose);
+    print_invitation(*client, state);
 
     std::string code;
-    if (const char* problem = listen_for_response(listener, state, code)) return {"", problem};
-    return {redeem(caller, *client, code, failure)};
+    if (const char* problem = listen_for_response(listener, state, code)) {
+        return {false, {}, problem};
+    }
+    return redeem(caller, *client, code, failure);
 }
 
 }  // namespace twbq

@@ -4,17 +4,18 @@
 
 namespace twbq {
 
-/// Who the login is for. The setup tool always asks for consent, since only then is a new refresh
-/// token handed out, and reports the service's failures as 08001.
+/// Who the login is for. The setup tool reports the service's failures as 08001.
 enum class login_purpose { connect, setup_tool };
 
 struct login_outcome {
-    bq_string refresh_token;  ///< Empty on failure.
+    bool granted = false;     ///< The code was redeemed, and its access token is the connection's.
+    bq_string refresh_token;  ///< Empty where the provider gave none.
     /// What the listener ran into, for the caller to report. Other failures have been posted.
     const char* listener_problem = nullptr;
 };
 
-/// Prints the address to open, waits for the browser's redirect and redeems its code.
+/// Prints the address to open, waits for the browser's redirect and redeems its code for an
+/// access token, and a refresh token where the provider gives one.
 login_outcome bq_browser_login(bq_handle_header& caller, login_purpose purpose);
 
 }  // namespace twbq

@@ -72,15 +72,18 @@ SQLRETURN request_access_token(bq_handle_header& caller, const bq_request& reque
     const auto response = exchange_once(caller, request, sqlstate::general);
     if (!response) return SQL_ERROR;
     if (response->status != http_ok) return refused_grant(caller, request, *response);
+    return take_access_token(caller, parse_json_object(response->body).get(), sqlstate::general);
+}
 
-    const json_ptr reply = parse_json_object(response->body);
-    bq_string token(extract_json_string(reply.get(), "access_token").value_or(""));
-    bq_string type(extract_json_string(reply.get(), "token_type").value_or("Bearer"));
+SQLRETURN take_access_token(bq_handle_header& caller, const json_t* reply,
+                            const error_description& failure) {
+    bq_string token(extract_json_string(reply, "access_token").value_or(""));
+    bq_string type(extract_json_string(reply, "token_type").value_or("Bearer"));
     if (token.empty() || !fits_in_header(token) || !fits_in_header(type)) {
-        return fail_logged(caller, sqlstate::general, "The token reply holds no access token");
+        return fail_logged(caller, failure, "The token reply holds no access token");
     }
     const std::chrono::seconds lifetime(std::clamp<json_int_t>(
-        json_integer_value(json_object_get(reply.get(), "expires_in")), 0, longest_lifetime));
+        json_integer_value(json_object_get(reply, "expires_in")), 0, longest_lifetime));
 
     bq_connection& connection = *extract_connection(caller);
     const std::lock_guard lock(connection.session_mutex);

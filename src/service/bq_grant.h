@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/bq_json.h"
 #include "service/bq_http.h"
 
 // What the three OAuth grants have in common.
@@ -22,5 +23,9 @@ bq_request grant_request(std::string_view endpoint, std::vector<bq_request_param
 
 /// Asks for an access token and makes it the connection's.
 SQLRETURN request_access_token(bq_handle_header& caller, const bq_request& request);
+
+/// Makes the access token of a grant's reply the connection's, for as long as the reply says.
+SQLRETURN take_access_token(bq_handle_header& caller, const json_t* reply,
+                            const error_description& failure);
 
 }  // namespace twbq

@@ -36,8 +36,8 @@ struct Login : testing::Test {
 
         const std::size_t start = invitation.find("https://");
         const std::string url = invitation.substr(start, invitation.size() - start - 2);
-        const std::string target =
-            before(service.command("authorize", "'url': '" + url + "'")["redirect"].text());
+        const std::string target = before(
+            service.command("authorize", "'url': '" + consent_page(url) + "'")["redirect"].text());
         EXPECT_THAT(visit(target), HasSubstr("OAuth done. Close browser"));
         return result.get();
     }
@@ -65,10 +65,18 @@ struct Login : testing::Test {
         return std::to_string(result) + " " + message.data();
     }
 
+    /// A provider that does not ask the user for consent again, whatever the address says.
+    static std::string without_consent(std::string url) {
+        const std::size_t at = url.find("&prompt=consent");
+        return at == url.npos ? url : url.erase(at, std::strlen("&prompt=consent"));
+    }
+
     static constexpr int login_port = 8095;
     stand_in service{443};
     connection db;
     std::string invitation;
+    /// What the provider makes of the address that the login prints.
+    std::function<std::string(std::string)> consent_page = [](std::string url) { return url; };
 };
 
 TEST_F(Login, WithoutAProxyTheSystemsTrustStoreDecides) {
@@ -157,6 +165,43 @@ TEST_F(Login, EveryGrantTravelsInAFormBody) {
     }
 }
 
+TEST_F(Login, EveryBrowserLoginAsksForConsentAndWorksWithoutARefreshToken) {
+    const std::string client = "Consumer_Key=" + service["client_id"] +
+                               ";Consumer_Secret=" + service["client_secret"] + ";";
+    const std::string discovering = add_data_source(client),
+                      placed = add_data_source(client + "Project_Id=demo-project;Dataset=shop");
+    const auto connect = [&](const std::string& dsn) {
+        return [&] {
+            SQLDisconnect(db);
+            return db(SQLConnect(db, ansi(dsn), SQL_NTS, nullptr, 0, nullptr, 0));
+        };
+    };
+    const auto grants = [&] { return service.requests(token_call).size(); };
+
+    // The first login brings a refresh token, which renews the access token when it runs out.
+    service.set("'token_lifetime': 30");  // Within the renewal margin: every call renews.
+    ASSERT_EQ(with_browser(connect(placed)), "ok") << db.message();
+    EXPECT_THAT(invitation, HasSubstr("&response_type=code&access_type=offline&prompt=consent&"));
+    EXPECT_EQ(grants(), 1u);
+    EXPECT_EQ(statement(db).query("SELECT 1"), "1");
+    EXPECT_EQ(service.requests(token_call).back()["body"].text().substr(0, 14), "refresh_token=");
+
+    // A provider that does not ask again gives the access token alone, which is enough.
+    consent_page = without_consent;
+    service.set("'token_lifetime': null");
+    ASSERT_EQ(with_browser(connect(discovering)), "info 01000 01000") << db.message();
+    EXPECT_EQ(grants(), 3u);
+    EXPECT_EQ(statement(db).query("SELECT 1"), "1");
+
+    // Until it runs out.
+    service.set("'token_lifetime': 30");
+    ASSERT_EQ(with_browser(connect(placed)), "ok") << db.message();
+    const statement stmt(db);
+    EXPECT_EQ(stmt.execute("SELECT 1"), "error HY000");
+    EXPECT_THAT(stmt.message(), HasSubstr("log in again"));
+    EXPECT_EQ(grants(), 4u);
+}
+
 TEST_F(Login, DoesNotStartWhileAnotherProgramHoldsItsPort) {
     const std::string dsn = add_data_source("Consumer_Key=" + service["client_id"] +
                                             ";Consumer_Secret=" + service["client_secret"]);
@@ -214,11 +259,16 @@ TEST_F(Login, TheSetupToolGetsARefreshTokenThatWorks) {
 
     const std::string result = with_browser(authenticate);
     ASSERT_THAT(result, testing::StartsWith("0 "));
-    EXPECT_THAT(invitation, HasSubstr("&approval_prompt=force&"));
+    EXPECT_THAT(invitation, HasSubstr("&response_type=code&access_type=offline&prompt=consent&"));
     bq_setup_settings settings{};
     std::strcpy(settings.refresh_token, result.c_str() + 2);
     EXPECT_THAT(call(TWBQ_LIBRARY_WITH_CLIENT, "driver_test", &settings),
                 testing::StartsWith("0 Connected"));
+
+    // A refresh token is what the setup tool is for.
+    consent_page = without_consent;
+    EXPECT_THAT(with_browser(authenticate),
+                testing::MatchesRegex("1 .*connection: Zero length refresh token returned"));
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ class OAuth:
         self._account = f"standin@{project}.iam.gserviceaccount.com"
         self._secrets = known_secrets
         self._expiries = {}
-        self._codes = set()
+        self._codes = {}  # Each to whether the user was asked for consent.
+        self._consented = False  # The user has let the client in before.
         self._refresh_tokens = set()
         self.refresh_token = self._new_refresh_token()
         known_secrets.add(CLIENT_SECRET)
@@ -57,8 +58,11 @@ class OAuth:
         for name, value in expected.items():
             if given.get(name) != value:
                 raise ValueError(f"{name} must be {value!r}, not {given.get(name)!r}")
+        # The user is asked for consent on the first login, and later only when the client asks.
+        asked = "consent" in _prompts(given) or not self._consented
+        self._consented = True
         code = self._new_secret("4/code")
-        self._codes.add(code)
+        self._codes[code] = asked
         state = {"state": given["state"]} if "state" in given else {}
         return "/?" + urlencode(state | {"code": code, "scope": _SCOPE}, quote_via=quote)
 
@@ -103,8 +107,10 @@ class OAuth:
             raise _Refusal("redirect_uri_mismatch", "Bad Request")
         if _required(given, "code") not in self._codes:
             raise _Refusal("invalid_grant", "Malformed auth code.")
-        self._codes.remove(given["code"])
-        return {"refresh_token": self._new_refresh_token(), "scope": _SCOPE}
+        # Only a login that asked for consent hands out a refresh token.
+        if self._codes.pop(given["code"]):
+            return {"refresh_token": self._new_refresh_token(), "scope": _SCOPE}
+        return {"scope": _SCOPE}
 
     def _accept_assertion(self, given):
         claims = self._verified_claims(_required(given, "assertion"))
@@ -153,6 +159,18 @@ def _parameters(request):
     if request.lists("content-type", "application/x-www-form-urlencoded"):
         return parse_form(request.body.decode("latin-1"))
     return {}
+
+
+def _prompts(given):
+    """The words of the address's prompt, which the older approval_prompt may not stand beside."""
+    if "prompt" not in given:
+        return set()
+    if "approval_prompt" in given:
+        raise ValueError("Conflict params: approval_prompt and prompt")
+    words = set(given["prompt"].split(" "))
+    if not words <= {"none", "consent", "select_account"} or ("none" in words and len(words) > 1):
+        raise ValueError(f"Invalid prompt: {given['prompt']}")
+    return words
 
 
 def _required(given, name):

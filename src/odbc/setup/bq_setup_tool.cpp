@@ -62,12 +62,19 @@ int driver_test(const bq_setup_settings* settings, char* message) {
 int driver_authenticate(const void*, char* message) {
     return with_private_connection(message, [&](bq_connection& connection) -> SQLRETURN {
         const login_outcome login = bq_browser_login(connection, login_purpose::setup_tool);
+        if (login.listener_problem) {
+            write_message(message, login.listener_problem);
+            return SQL_ERROR;
+        }
+        if (!login.granted) return SQL_ERROR;
+        if (login.refresh_token.empty()) {
+            return fail(connection, sqlstate::cannot_connect, "Zero length refresh token returned");
+        }
         if (std::ssize(login.refresh_token) >= setup_message_size) {
             return fail(connection, sqlstate::cannot_connect, "The refresh token is too long");
         }
-        write_message(message,
-                      login.listener_problem ? login.listener_problem : login.refresh_token);
-        return login.refresh_token.empty() ? SQL_ERROR : SQL_SUCCESS;
+        write_message(message, login.refresh_token);
+        return SQL_SUCCESS;
     });
 }
 
