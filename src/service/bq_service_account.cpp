@@ -27,7 +27,8 @@ json_ptr load_key_file(bq_handle_header& caller, const bq_string& path) {
     json_ptr key = load_json_file(path.c_str(), error);
     if (!key) {
         log_msg(caller, trace::error, "Failed to Load '%S': %s", path, error.text);
-        fail(caller, sqlstate::general, "%s", error.text);
+        fail(caller, sqlstate::general, "SAKeyFile '%S' is not a service account key: %s", path,
+             error.text);
         return nullptr;
     }
     log_msg(caller, trace::detail, "Loaded '%S'", path);

@@ -62,6 +62,9 @@ TEST_F(Connect, SaysWhatIsMissingBeforeSendingAnything) {
     EXPECT_THAT(complaint(""), HasSubstr("refresh_token or Service Account file not specified"));
     EXPECT_THAT(complaint("Refresh_Token=x"), HasSubstr("Consumer_Key and Consumer_Secret"));
     EXPECT_THAT(complaint("SAKeyFile=/no/such/file"), HasSubstr("unable to open"));
+    EXPECT_THAT(complaint(key("not a key")),
+                HasSubstr("'" + (scratch_directory() / "key.json").string() +
+                          "' is not a service account key: invalid token near 'not'"));
     EXPECT_THAT(complaint(key(R"({"type": "user"})")),
                 HasSubstr("expected 'service_account' got 'user'"));
     EXPECT_THAT(
