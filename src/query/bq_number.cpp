@@ -27,6 +27,14 @@ std::string service_text(Real value) {
     return {text, end};
 }
 
+/// How a text writes its exponent: "E+05" has a letter, a sign even when it is positive, and two
+/// digits at the least.
+struct exponent_style {
+    char letter = 'E';
+    bool signed_always = true;
+    std::size_t width = 2;
+};
+
 /// Where a text is written, one piece after another; `at` has room for all of them.
 struct text_out {
     char* at;
@@ -34,18 +42,19 @@ struct text_out {
     void put(std::string_view text) { at = std::ranges::copy(text, at).out; }
     void put_zeros(std::size_t count) { at = std::fill_n(at, count, '0'); }
 
-    /// Significant digits with the exponent of the first: "d.ddd", then "E+05" or "E-324", whose
-    /// exponent has two digits at the least.
-    void put_scientific(std::string_view digits, std::int64_t exponent) {
+    /// Significant digits with the exponent of the first: "d.ddd", then the exponent.
+    void put_scientific(std::string_view digits, std::int64_t exponent, exponent_style style = {}) {
         put(digits.substr(0, 1));
         if (digits.size() > 1) {
             put(".");
             put(digits.substr(1));
         }
-        put(exponent < 0 ? "E-" : "E+");
-        const std::int64_t size = exponent < 0 ? -exponent : exponent;
-        if (size < 10) put("0");
-        at = std::to_chars(at, at + 24, size).ptr;
+        *at++ = style.letter;
+        if (exponent < 0 || style.signed_always) *at++ = exponent < 0 ? '-' : '+';
+        char size[24];
+        const char* const end = std::to_chars(size, std::end(size), std::abs(exponent)).ptr;
+        put_zeros(style.width - std::min(style.width, static_cast<std::size_t>(end - size)));
+        put({size, end});
     }
 };
 
@@ -91,6 +100,86 @@ std::string_view lay_out(std::span<char, real_text_room> buffer, Real value) {
         }
     }
     return {buffer.data(), out.at};
+}
+
+/// A plain number keeps the digits before its point, and as many after it as fit.
+std::optional<std::string> cut_fraction(std::string_view text, std::size_t room) {
+    const std::size_t whole = std::min(text.find('.'), text.size());
+    if (whole > room) return std::nullopt;
+    std::string_view kept = text.substr(0, room);
+    if (kept.size() > whole) {
+        kept = kept.substr(0, kept.find_last_not_of('0') + 1);
+        if (kept.ends_with('.')) kept.remove_suffix(1);
+    }
+    if (kept.find_first_of("0123456789") != kept.npos) return std::string(kept);
+    // Only a sign or a point was left of a number without digits before its point.
+    return room > 0 ? std::optional<std::string>("0") : std::nullopt;
+}
+
+/// A number written with an exponent, as its significant digits and the exponent of the first.
+struct scientific {
+    std::string_view sign;
+    std::string digits;
+    std::int64_t exponent;
+    exponent_style style;
+};
+
+scientific read_scientific(std::string_view text) {
+    const std::size_t e = text.find_first_of("eE");
+    std::string_view mantissa = text.substr(0, e);
+    scientific number{mantissa.substr(0, mantissa.starts_with('-')), {}, 0, {}};
+    std::string_view power = text.substr(e + 1);
+    number.style = {text[e], power.starts_with('+') || power.starts_with('-'), 0};
+    take(power, "+") || take(power, "-");
+    number.style.width = take_while(power, is_digit).size();
+    number.exponent =
+        std::clamp(leading_integer(text.substr(e + 1)), -largest_exponent, largest_exponent) - 1;
+
+    bool seen_point = false;
+    for (const char c : mantissa) {
+        seen_point |= c == '.';
+        if (!is_digit(c)) continue;
+        if (c != '0' || !number.digits.empty()) number.digits += c;
+        // Each digit before the point moves the first one up; a zero after it, down.
+        if (!seen_point && !number.digits.empty()) ++number.exponent;
+        if (seen_point && number.digits.empty()) --number.exponent;
+    }
+    return number;
+}
+
+/// The first `count` significant digits, rounded half up, without the zeros that end them. A
+/// carry past the first digit moves the exponent.
+std::string rounded(scientific& number, std::size_t count) {
+    std::string kept = number.digits.substr(0, count);
+    if (count < number.digits.size() && number.digits[count] >= '5') {
+        std::size_t at = count;
+        while (at > 0 && kept[at - 1] == '9') kept[--at] = '0';
+        if (at > 0) {
+            ++kept[at - 1];
+        } else {
+            kept.insert(kept.begin(), '1');
+            ++number.exponent;
+        }
+    }
+    kept.erase(kept.find_last_not_of('0') + 1);
+    return kept;
+}
+
+/// A number with an exponent keeps it, with its significant digits rounded to those that fit.
+std::optional<std::string> round_digits(std::string_view text, std::size_t room) {
+    const scientific number = read_scientific(text);
+    if (number.digits.empty()) return cut_fraction("0", room);
+    for (std::size_t count = std::min(number.digits.size(), room); count > 0; --count) {
+        scientific shorter = number;
+        const std::string kept = rounded(shorter, count);
+        std::string shown(number.sign.size() + kept.size() + 48, '\0');
+        text_out out{shown.data()};
+        out.put(number.sign);
+        out.put_scientific(kept, shorter.exponent, number.style);
+        shown.resize(static_cast<std::size_t>(out.at - shown.data()));
+        if (shown.size() <= room) return shown;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -178,6 +267,12 @@ std::string_view real_text(std::span<char, real_text_room> buffer, double value)
 
 std::string_view real_text(std::span<char, real_text_room> buffer, float value) {
     return lay_out(buffer, value);
+}
+
+std::optional<std::string> fit_number(std::string_view text, std::size_t room) {
+    if (text.size() <= room) return std::string(text);
+    if (text.find_first_of("eE") == text.npos) return cut_fraction(text, room);
+    return round_digits(text, room);
 }
 
 }  // namespace twbq

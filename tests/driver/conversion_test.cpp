@@ -232,6 +232,66 @@ TEST_F(Conversion, WritesADoubleWithTheFewestDigitsThatReadBackTheSame) {
     }
 }
 
+TEST_F(Conversion, NeverCutsANumberIntoAnother) {
+    // Where the digits before the point do not fit, nothing does; else the fraction is cut, or the
+    // digits before an exponent rounded. The terminator counts.
+    const std::tuple<const char*, const char*, SQLLEN, const char*> cases[] = {
+        {"INTEGER", "12345", 6, "12345"},
+        {"INTEGER", "12345", 5, "22003"},
+        {"INTEGER", "-12345", 6, "22003"},
+        {"NUMERIC", "1234.5678", 7, "1234.5 01004"},
+        {"NUMERIC", "1234.5678", 5, "1234 01004"},
+        {"NUMERIC", "123456.5", 5, "22003"},
+        {"BIGNUMERIC", "123456789012345678901234567890.5", 31,
+         "123456789012345678901234567890 01004"},
+        {"BIGNUMERIC", "123456789012345678901234567890.5", 30, "22003"},
+        {"FLOAT", "1234.5678", 7, "1234.5 01004"},
+        {"FLOAT", "-1.7976931348623157E308", 16, "-1.7976931E+308 01004"},
+        {"FLOAT", "1.5E20", 6, "2E+20 01004"},
+        {"FLOAT", "1.0E20", 5, "22003"},
+    };
+    for (const auto& [type, cell, room, expected] : cases) {
+        for (const SQLSMALLINT c_type : {SQL_C_CHAR, SQL_C_WCHAR}) {
+            fetch_cell(type, "'"s + cell + "'");
+            const SQLLEN unit = c_type == SQL_C_WCHAR ? 2 : 1;
+            std::vector<char> data(room * unit, '*');
+            SQLLEN length = -5;
+            const SQLRETURN result = SQLGetData(stmt, 1, c_type, data.data(), room * unit, &length);
+            const std::string states = stmt(result);
+            std::string shown = states;
+            if (result == SQL_ERROR) {
+                shown = states.substr(6);
+                EXPECT_EQ(length, -5);
+                EXPECT_THAT(data, testing::Each('*'));
+            } else {
+                const auto* const units = reinterpret_cast<const char16_t*>(data.data());
+                const auto written = static_cast<SQLLEN>(
+                    unit == 1 ? std::strlen(data.data()) : std::u16string_view(units).size());
+                shown = show(c_type, data.data(), written * unit);
+                if (result == SQL_SUCCESS) {
+                    EXPECT_EQ(length, written * unit);
+                } else {
+                    EXPECT_GT(length, written * unit);  // The whole length.
+                    shown += states.substr(4);
+                }
+            }
+            EXPECT_EQ(shown, expected) << type << ' ' << cell << " in " << room << " as " << c_type;
+        }
+    }
+
+    // In a rowset, only the row that does not fit fails.
+    char texts[3][4] = {};
+    SQLUSMALLINT statuses[3];
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, number(3), 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, statuses, 0);
+    next_result("INTEGER", {"'7'", "'12345'", "'-42'"});
+    ASSERT_EQ(stmt.execute("SELECT 1"), "ok");
+    SQLBindCol(stmt, 1, SQL_C_CHAR, texts, sizeof texts[0], nullptr);
+    EXPECT_EQ(stmt(SQLFetch(stmt)), "info 22003");
+    EXPECT_THAT(statuses, ElementsAre(SQL_ROW_SUCCESS, SQL_ROW_ERROR, SQL_ROW_SUCCESS));
+    EXPECT_THAT(texts, ElementsAre(testing::StrEq("7"), testing::StrEq(""), testing::StrEq("-42")));
+}
+
 TEST_F(Conversion, ReturnsLongValuesInPieces) {
     const std::tuple<const char*, const char*, SQLSMALLINT, SQLLEN, const char*> cases[] = {
         {"STRING", "'héllo'", SQL_C_CHAR, 4, "hé/6 llo/3 "},
@@ -240,7 +300,7 @@ TEST_F(Conversion, ReturnsLongValuesInPieces) {
         {"BYTES", "'Aav/AAE='", SQL_C_BINARY, 2, "01ab/5 ff00/3 01/1 "},
         {"BYTES", "'Aav/'", SQL_C_CHAR, 5, "01ab/6 ff/2 "},
         {"RECORD", "{'f': []}", SQL_C_CHAR, 6, R"({"f":/9  []}/4 )"},
-        {"INTEGER", "'12345'", SQL_C_CHAR, 4, "123/5 "},
+        {"INTEGER", "'12345'", SQL_C_CHAR, 4, ""},  // Nothing: a number is never cut.
     };
     for (const auto& [type, cell, c_type, room, expected] : cases) {
         fetch_cell(type, cell);

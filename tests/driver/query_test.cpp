@@ -159,15 +159,24 @@ TEST_F(Query, FillsColumnWiseRowsetsAndReportsEachRow) {
     SQLBindCol(stmt, 2, SQL_C_SSHORT, number(1), 0, nullptr);  // Beyond the result: never touched.
     next_result("NUMERIC", {"'1'", "'99999'", "'3.5'", "null", "'5'"});
     ASSERT_EQ(stmt.execute("SELECT 1"), "ok");
-    EXPECT_EQ(stmt(SQLFetch(stmt)), "info 22003");
+    // A row that cannot be read is an error of its own, and the rows after it are read.
+    EXPECT_EQ(stmt(SQLFetch(stmt)), "info 22003 01S07");
+    EXPECT_THAT(statuses, ElementsAre(SQL_ROW_SUCCESS, SQL_ROW_ERROR, SQL_ROW_SUCCESS_WITH_INFO,
+                                      SQL_ROW_SUCCESS));
+    EXPECT_EQ(fetched, 4u);
+    EXPECT_THAT(values, ElementsAre(1, 0, 3, 0));
+    EXPECT_THAT(lengths, ElementsAre(2, 0, 2, SQL_NULL_DATA));
+    EXPECT_EQ(stmt(SQLFetch(stmt)), "ok");
     EXPECT_THAT(statuses,
-                ElementsAre(SQL_ROW_SUCCESS, SQL_ROW_ERROR, SQL_ROW_ERROR, SQL_ROW_ERROR));
+                ElementsAre(SQL_ROW_SUCCESS, SQL_ROW_NOROW, SQL_ROW_NOROW, SQL_ROW_NOROW));
     EXPECT_EQ(fetched, 1u);
-    EXPECT_EQ(stmt(SQLFetch(stmt)), "info 01S07");
-    EXPECT_THAT(statuses, ElementsAre(SQL_ROW_SUCCESS_WITH_INFO, SQL_ROW_SUCCESS, SQL_ROW_SUCCESS,
-                                      SQL_ROW_NOROW));
-    EXPECT_THAT(values, ElementsAre(3, 0, 5, 0));
-    EXPECT_THAT(lengths, ElementsAre(2, SQL_NULL_DATA, 2, 0));
+    EXPECT_EQ(values[0], 5);
+    // Where every row that was read fails, so does the fetch.
+    next_result("INTEGER", {"'40000'", "'50000'"});
+    ASSERT_EQ(stmt.execute("SELECT 1"), "ok");
+    EXPECT_EQ(stmt(SQLFetch(stmt)), "error 22003 22003");
+    EXPECT_THAT(statuses, ElementsAre(SQL_ROW_ERROR, SQL_ROW_ERROR, SQL_ROW_NOROW, SQL_ROW_NOROW));
+    EXPECT_EQ(fetched, 2u);
 }
 
 TEST_F(Query, FillsPackedRowWiseRowsetsAtAnOffset) {

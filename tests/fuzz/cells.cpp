@@ -1,14 +1,17 @@
 // An input is a line of switches, then either reply documents, one page a line, or the text of one
 // cell. That text is tried under every column type, which mutating a document would seldom do.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "harness.h"
+#include "query/bq_number.h"
 #include "query/results/bq_cell.h"
 #include "query/results/bq_data.h"
+#include "runtime/bq_table.h"
 #include "runtime/bq_type_rules.h"
 #include "service/bq_replies.h"
 
@@ -79,6 +82,71 @@ std::optional<std::string> read_in_pieces(const cell_place& cell, SQLLEN c_type,
     return joined;
 }
 
+std::string wide_image(std::string_view narrow) {
+    const std::u16string units = to_utf16(narrow);
+    return {reinterpret_cast<const char*>(units.data()), 2 * units.size()};
+}
+
+bool is_number_type(SQLLEN type) {
+    return is_one_of(type, {SQL_BIGINT, SQL_INTEGER, SQL_SMALLINT, SQL_NUMERIC, SQL_DOUBLE});
+}
+
+/// Where a number without an exponent is cut, only zeros and its point go before the room ends.
+void check_cut_fraction(std::string_view whole, std::string_view kept, std::size_t room) {
+    if (kept == "0") return;  // What is left of a number with no digit before its point.
+    REQUIRE(whole.starts_with(kept) && !kept.ends_with('.'));
+    REQUIRE(whole.substr(kept.size(), room - kept.size()).find_first_not_of("0.") ==
+            std::string_view::npos);
+    REQUIRE(kept.size() >= std::min(whole.find('.'), whole.size()));
+}
+
+/// Where one with an exponent is rounded, it is within half a unit of the last digit it keeps.
+void check_rounded(std::string_view whole, std::string_view kept) {
+    const std::size_t e = kept.find('E');
+    REQUIRE(e != kept.npos);
+    const long double value = std::strtold(std::string(whole).c_str(), nullptr);
+    if (!std::isfinite(value)) return;
+    const auto digits = static_cast<long>(std::count_if(kept.begin(), kept.begin() + e, is_digit));
+    const long exponent = std::strtol(std::string(kept.substr(e + 1)).c_str(), nullptr, 10);
+    const long double unit = std::pow(10.0L, exponent - digits + 1);
+    const long double shown = std::strtold(std::string(kept).c_str(), nullptr);
+    REQUIRE(std::fabs(shown - value) <= unit / 2 * (1 + 1e-12L));
+}
+
+/// A number read into less room than it takes is never another number: both forms keep the same
+/// characters of it, or give nothing at all where not even its digits before the point fit.
+void check_short_numbers(const cell_place& cell, std::string_view whole) {
+    const auto number = scan_decimal(whole);
+    if (!number || !number->rest.empty()) return;  // A NUMERIC column that holds another text.
+    const std::size_t e = whole.find_first_of("eE");
+    const std::size_t least = e == whole.npos ? std::min(whole.find('.'), whole.size())
+                                              : number->negative + 1 + whole.size() - e;
+    // Only a digit before the point is sure to leave the exponent as it is.
+    const bool normalized = e == whole.npos || cell.record.mapped_type == SQL_DOUBLE;
+    // A long NUMERIC takes no new path beyond its first rooms and its last.
+    const auto next_room = [&](std::size_t room) {
+        return room < 40 || room + 1 == whole.size() ? room + 1 : whole.size() - 1;
+    };
+    for (std::size_t room = 0; room < whole.size(); room = next_room(room)) {
+        const piece narrow = read_first(cell, SQL_C_CHAR, room + 1);
+        const piece wide = read_first(cell, SQL_C_WCHAR, 2 * (room + 1));
+        REQUIRE(narrow.result == wide.result);
+        if (room < least) REQUIRE(narrow.result == SQL_ERROR);
+        if (room > least && normalized) REQUIRE(narrow.result == SQL_SUCCESS_WITH_INFO);
+        if (narrow.result == SQL_ERROR) continue;
+        REQUIRE(narrow.length == static_cast<SQLLEN>(whole.size()) &&
+                wide.length == 2 * narrow.length);
+        const std::string kept(narrow.buffer.data());
+        REQUIRE(kept.size() <= room);
+        REQUIRE(std::string_view(wide.buffer.data(), 2 * kept.size()) == wide_image(kept));
+        if (e == whole.npos) {
+            check_cut_fraction(whole, kept, room);
+        } else {
+            check_rounded(whole, kept);
+        }
+    }
+}
+
 void check_texts(const cell_place& cell, std::size_t size) {
     const SQLLEN type = cell.record.mapped_type;
     const bool has_pieces = is_character_type(type) || is_binary_type(type);
@@ -93,9 +161,8 @@ void check_texts(const cell_place& cell, std::size_t size) {
         REQUIRE(narrow ? bytes && narrow->size() == 2 * bytes->size() : !bytes);
     } else if (narrow) {
         // Both forms keep the same characters, however "MaxStringLen" cuts them.
-        const std::u16string units = to_utf16(*narrow);
-        const std::string_view image(reinterpret_cast<const char*>(units.data()), 2 * units.size());
-        REQUIRE(wide && *wide == image);
+        REQUIRE(wide && *wide == wide_image(*narrow));
+        if (is_number_type(type)) check_short_numbers(cell, *narrow);
     }
 
     // An application may change the C type between pieces, and offer any room at all.

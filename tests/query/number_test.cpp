@@ -42,5 +42,40 @@ TEST(RealText, KeepsTheFewestDigitsInTheLayoutOfFifteen) {
     EXPECT_EQ(real_text(buffer, 3e38F), "3E+38");
 }
 
+TEST(FitNumber, CutsAFractionAndRoundsTheDigitsBeforeAnExponent) {
+    const std::tuple<const char*, std::size_t, const char*> cases[] = {
+        {"12345", 5, "12345"},
+        {"12345", 4, nullptr},
+        {"-12345", 5, nullptr},
+        {"1234.5678", 6, "1234.5"},
+        {"1234.5678", 5, "1234"},
+        {"1234.5678", 4, "1234"},
+        {"1234.5678", 3, nullptr},
+        {"100.0012", 5, "100"},
+        {"-0.5", 2, "-0"},
+        {"0.000123", 4, "0"},
+        {".5", 1, "0"},
+        {"NAN", 2, nullptr},
+        {"-1.7976931348623157E+308", 15, "-1.7976931E+308"},
+        {"-1.7976931348623157E+308", 7, "-2E+308"},
+        {"-1.7976931348623157E+308", 6, nullptr},
+        {"1.2345678901234568E+17", 8, "1.23E+17"},
+        {"1.5E+20", 5, "2E+20"},
+        {"1E+20", 4, nullptr},
+        {"9.96E-05", 7, "1E-04"},
+        {"9.6E+99", 5, nullptr},
+        {"9.6E+99", 6, "1E+100"},
+        // The exponent is written as the text writes it.
+        {"1.7040672E9", 5, "1.7E9"},
+        {"12.5e3", 5, "1.3e4"},
+        {"0.0305E+2", 4, "3E+0"},
+    };
+    for (const auto& [text, room, expected] : cases) {
+        const auto fitted = fit_number(text, room);
+        EXPECT_EQ(fitted.value_or("nothing"), expected ? expected : "nothing")
+            << text << " in " << room;
+    }
+}
+
 }  // namespace
 }  // namespace twbq

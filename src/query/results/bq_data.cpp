@@ -69,13 +69,27 @@ SQLRETURN to_display_text(conversion& cell, std::span<char> buffer) {
     return SQL_SUCCESS;
 }
 
+/// Whether the text is a number, which is shown whole or not at all. Only a NUMERIC cell may hold
+/// another text, which is shown as text.
+bool is_number(const conversion& cell) {
+    if (cell.group != decimal) return is_one_of(cell.group, {integer, real});
+    const auto number = scan_decimal(cell.text);
+    return number && number->rest.empty();
+}
+
+/// What a reading said of the cell, with what writing it out said.
+SQLRETURN either(SQLRETURN read, SQLRETURN put) {
+    return put == SQL_ERROR ? SQL_ERROR : std::max(read, put);
+}
+
 SQLRETURN bq_get_char(conversion& cell) {
     if (cell.group == binary) return put_decoded_as_hex(cell);
     char buffer[date_time_room];
     const SQLRETURN read = to_display_text(cell, buffer);
     if (read == SQL_ERROR) return SQL_ERROR;
+    if (is_number(cell)) return either(read, put_number(cell, cell.text, sizeof(char)));
     const std::string_view shown = first_units(cell.text, length_cap(cell));
-    return std::max(read, put_bytes(cell, shown, terminator::zero));
+    return either(read, put_bytes(cell, shown, terminator::zero));
 }
 
 SQLRETURN bq_get_wchar(conversion& cell) {
@@ -83,7 +97,8 @@ SQLRETURN bq_get_wchar(conversion& cell) {
     char buffer[date_time_room];
     const SQLRETURN read = to_display_text(cell, buffer);
     if (read == SQL_ERROR) return SQL_ERROR;
-    return std::max(read, put_wide(cell, cell.text, length_cap(cell)));
+    if (is_number(cell)) return either(read, put_number(cell, cell.text, sizeof(char16_t)));
+    return either(read, put_wide(cell, cell.text, length_cap(cell)));
 }
 
 SQLRETURN bq_get_binary(conversion& cell) {
@@ -93,7 +108,7 @@ SQLRETURN bq_get_binary(conversion& cell) {
     const SQLRETURN read =
         to_scalar(cell, bq_map_default(cell.record.mapped_type, false, 0), image);
     if (read == SQL_ERROR) return SQL_ERROR;
-    return std::max(read, put_bytes(cell, {image.bytes, image.size}, terminator::none));
+    return either(read, put_bytes(cell, {image.bytes, image.size}, terminator::none));
 }
 
 SQLRETURN get_scalar(const conversion& cell, SQLLEN c_type) {

@@ -72,20 +72,28 @@ SQLRETURN fetch_row_in_time(bq_statement& statement, std::size_t row) {
     }
 }
 
+SQLUSMALLINT row_status(SQLRETURN result) {
+    switch (result) {
+        case SQL_SUCCESS: return SQL_ROW_SUCCESS;
+        case SQL_SUCCESS_WITH_INFO: return SQL_ROW_SUCCESS_WITH_INFO;
+        default: return SQL_ROW_ERROR;
+    }
+}
+
+/// A row whose columns cannot all be converted is an error of its own, and the rows after it are
+/// still read. The rowset ends early only with the result, or at a page that cannot be read.
 SQLRETURN fill_rowset(bq_statement& statement, bq_rowset rowset) {
     store<SQLULEN>(rowset.rows_fetched, 0);
     if (rowset.size == 0) return SQL_ERROR;
-    SQLULEN fetched = 0;
+    SQLULEN fetched = 0, failed = 0;
     SQLRETURN last = SQL_SUCCESS;
     bool warned = false;
     while (fetched < rowset.size) {
         last = fetch_row_in_time(statement, fetched);
-        if (!SQL_SUCCEEDED(last)) break;
+        if (!statement.page.on_row) break;
         warned |= last == SQL_SUCCESS_WITH_INFO;
-        if (rowset.statuses) {
-            rowset.statuses[fetched] =
-                last == SQL_SUCCESS ? SQL_ROW_SUCCESS : SQL_ROW_SUCCESS_WITH_INFO;
-        }
+        failed += last == SQL_ERROR;
+        if (rowset.statuses) rowset.statuses[fetched] = row_status(last);
         store(rowset.rows_fetched, ++fetched);
     }
     if (rowset.statuses) {
@@ -93,7 +101,8 @@ SQLRETURN fill_rowset(bq_statement& statement, bq_rowset rowset) {
                   last == SQL_ERROR ? SQL_ROW_ERROR : SQL_ROW_NOROW);
     }
     if (fetched == 0) return last;
-    return warned || last == SQL_ERROR ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+    if (failed == fetched) return SQL_ERROR;
+    return warned || failed > 0 || last == SQL_ERROR ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "query/bq_number.h"
 #include "service/bq_base64.h"
 
 namespace twbq {
@@ -119,6 +120,31 @@ SQLRETURN put_wide(conversion& cell, std::string_view value, std::size_t most_un
         write_units(progress, value, cell.target.data, count);
         return true;
     });
+}
+
+SQLRETURN put_number(conversion& cell, std::string_view text, std::size_t unit) {
+    if (!cell.target.data || cell.buffer_length == 0) {
+        report_length(cell, text.size() * unit);
+        cell.stays_open = true;
+        return SQL_SUCCESS;
+    }
+    // The terminator takes one character of the room.
+    const std::size_t room = static_cast<std::size_t>(cell.buffer_length) / unit;
+    std::optional<std::string> fitted;
+    if (text.size() >= room) {
+        fitted = room > 0 ? fit_number(text, room - 1) : std::nullopt;
+        if (!fitted) return column_error(cell, sqlstate::out_of_range);
+    }
+    const std::string_view shown = fitted ? *fitted : text;
+    char* out = cell.target.data;
+    for (const char c : shown) {
+        const auto wide = static_cast<char16_t>(c);
+        out = std::ranges::copy_n(unit == 1 ? &c : reinterpret_cast<const char*>(&wide), unit, out)
+                  .out;
+    }
+    std::fill_n(out, unit, '\0');
+    report_length(cell, text.size() * unit);
+    return fitted ? column_warning(cell, sqlstate::truncated) : SQL_SUCCESS;
 }
 
 SQLRETURN put_decoded(conversion& cell) {
