@@ -14,15 +14,39 @@ constexpr std::string_view odbc_subclasses[] = {
     "HY110", "HY111", "HYT00", "HYT01", "IM001", "IM002", "IM003", "IM004", "IM005",
     "IM006", "IM007", "IM008", "IM010", "IM011", "IM012"};
 
+/// The records that this thread is setting apart, innermost first.
+thread_local set_apart* innermost = nullptr;
+
 /// Descending states put errors ahead of warnings; equal states stay in the order of posting.
-void insert_record(bq_handle_header& handle, bq_diag_record record) {
-    const std::lock_guard lock(handle.diag_mutex);
-    const auto place = std::ranges::upper_bound(handle.diag_list, record.sqlstate, std::greater{},
-                                                &bq_diag_record::sqlstate);
-    handle.diag_list.insert(place, std::move(record));
+void place(std::vector<bq_diag_record>& list, bq_diag_record record) {
+    const auto at =
+        std::ranges::upper_bound(list, record.sqlstate, std::greater{}, &bq_diag_record::sqlstate);
+    list.insert(at, std::move(record));
 }
 
 }  // namespace
+
+void insert_record(bq_handle_header& handle, bq_diag_record record) {
+    for (set_apart* scope = innermost; scope; scope = scope->outer) {
+        if (&scope->handle == &handle) return place(scope->records, std::move(record));
+    }
+    const std::lock_guard lock(handle.diag_mutex);
+    place(handle.diag_list, std::move(record));
+}
+
+set_apart::set_apart(bq_handle_header& handle) : handle(handle), outer(innermost) {
+    innermost = this;
+}
+
+set_apart::~set_apart() {
+    innermost = outer;
+    if (!destination) return;
+    try {
+        for (bq_diag_record& record : records) insert_record(*destination, std::move(record));
+    } catch (const std::bad_alloc&) {
+        // As when a record cannot be posted: the return code tells.
+    }
+}
 
 void post_record(bq_handle_header& handle, const error_description& state, SQLINTEGER native,
                  SQLINTEGER column, std::string_view detail, format_args args) {

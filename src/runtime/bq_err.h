@@ -72,6 +72,27 @@ std::optional<bq_diag_record> take_next_record(bq_handle_header& handle);
 
 void clear_errors(bq_handle_header& handle);
 
+/// Sets apart the records that this thread posts on `handle` while it lives: they are dropped,
+/// unless `keep_on` names where they go. What other threads post meanwhile, a cancel's or a
+/// refusal's, goes on the handle at once, so that no record is lost or copied over.
+class set_apart {
+public:
+    explicit set_apart(bq_handle_header& handle);
+    ~set_apart();
+    set_apart(const set_apart&) = delete;
+    set_apart& operator=(const set_apart&) = delete;
+
+    void keep_on(bq_handle_header& target) { destination = &target; }
+
+private:
+    friend void insert_record(bq_handle_header& handle, bq_diag_record record);
+
+    bq_handle_header& handle;
+    set_apart* const outer;
+    bq_handle_header* destination = nullptr;
+    std::vector<bq_diag_record> records;
+};
+
 /// Copies every record of `source` to `handle`.
 void duplicate_err_msg(bq_handle_header& handle, const bq_handle_header& source);
 

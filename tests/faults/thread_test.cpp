@@ -77,6 +77,100 @@ TEST_P(Threads, RunStatementsWhileAnotherCancels) {
 
 INSTANTIATE_TEST_SUITE_P(Connections, Threads, testing::Values(1, 4));
 
+/// The states of a statement's first records, each after a blank.
+std::string states(SQLHSTMT handle, SQLSMALLINT most) {
+    std::string all;
+    char state[6];
+    for (SQLSMALLINT i = 1; i <= most && SQLGetDiagRec(SQL_HANDLE_STMT, handle, i, ansi(state),
+                                                       nullptr, nullptr, 0, nullptr) == SQL_SUCCESS;
+         ++i) {
+        (all += ' ') += state;
+    }
+    return all;
+}
+
+/// What another thread does to a statement while it runs.
+enum class meddling { read_records, cancel, free };
+
+/// Does `what` to `handle` from a thread of its own while the next call on it is inside: it begins
+/// once that call has cleared the record left for it, and ends with `stop`. A free that comes after
+/// the call succeeds, so the handle is not touched again unless `stop` says that it is still there.
+struct Meddler {
+    Meddler(SQLHSTMT handle, meddling what) : handle(handle), what(what) {
+        SQLSetStmtAttr(handle, 99999, nullptr, 0);  // HY092
+        thread = std::jthread([this] { meddle(); });
+    }
+
+    void meddle() {
+        SQLINTEGER count = 1;
+        while (running && count != 0) {
+            SQLGetDiagField(SQL_HANDLE_STMT, handle, 0, SQL_DIAG_NUMBER, &count, 0, nullptr);
+        }
+        while (running) {
+            if (what == meddling::cancel) {
+                SQLCancel(handle);
+            } else if (what == meddling::free) {
+                if (SQLFreeHandle(SQL_HANDLE_STMT, handle) == SQL_SUCCESS) {
+                    freed = true;
+                    return;
+                }
+                ++refusals;
+            } else {
+                char state[6], text[512];
+                SQLGetDiagField(SQL_HANDLE_STMT, handle, 0, SQL_DIAG_NUMBER, &count, 0, nullptr);
+                for (SQLSMALLINT i = 1; i <= count; ++i) {
+                    SQLGetDiagRec(SQL_HANDLE_STMT, handle, i, ansi(state), nullptr, ansi(text),
+                                  sizeof text, nullptr);
+                }
+            }
+        }
+    }
+
+    bool stop() {
+        running = false;
+        thread.join();
+        return !freed;
+    }
+
+    SQLHSTMT handle;
+    meddling what;
+    std::atomic<bool> running = true, freed = false;
+    int refusals = 0;
+    std::jthread thread;
+};
+
+TEST_F(Connected, RecordsStayWholeWhileTheParametersAreDescribed) {
+    // The description fails, which leaves records to set apart, and the execution goes on.
+    service.command("script",
+                    "'match': {'path': '/queries$', 'body': 'dryRun'}, 'times': -1, "
+                    "'reply': {'status': 400, 'json': {'error': {'code': 400, 'message': 'no'}}}");
+    const char* const text = "SELECT name FROM customers WHERE id = ?";
+    SQLINTEGER id = 1;
+    for (int round = 0; round < 300; ++round) {
+        const auto what = static_cast<meddling>(round % 3);
+        const bool executes = round % 2 == 0;
+        SQLHSTMT handle = SQL_NULL_HSTMT;
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, db, &handle), SQL_SUCCESS);
+        SQLBindParameter(handle, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0,
+                         nullptr);
+        if (!executes) SQLPrepare(handle, ansi(text), SQL_NTS);
+        Meddler meddler(handle, what);
+        SQLSMALLINT type = 0;
+        const SQLRETURN result =
+            executes ? SQLExecDirect(handle, ansi(text), SQL_NTS)
+                     : SQLDescribeParam(handle, 1, &type, nullptr, nullptr, nullptr);
+        if (!meddler.stop()) continue;
+        // A cancel ends the call or not, and one that comes after it clears its records.
+        if (what != meddling::cancel) {
+            EXPECT_EQ(result, executes ? SQL_SUCCESS : SQL_ERROR) << round;
+            // A refusal that came while the call was inside stays.
+            EXPECT_EQ(states(handle, 8).find("HY010") != std::string::npos, meddler.refusals > 0)
+                << round << states(handle, 8);
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, handle);
+    }
+}
+
 TEST_F(Running, NoHandleIsFreedOrResetUnderACall) {
     std::jthread fetcher = fetch_slowly();
     const statement idle(db);

@@ -10,12 +10,9 @@ namespace {
 /// The description posts on the statement, but the application looks at the handle it called with.
 template <class Describe>
 SQLRETURN on_behalf_of(bq_descriptor& descriptor, bq_statement& statement, Describe describe) {
-    bq_handle_header earlier(statement.tag, nullptr);
-    duplicate_err_msg(earlier, statement);
-    clear_errors(statement);
+    set_apart posted(statement);
     const bool failed = describe() == SQL_ERROR;
-    if (failed) duplicate_err_msg(descriptor, statement);
-    duplicate_err_msg(statement, earlier);
+    if (failed) posted.keep_on(descriptor);
     return failed ? SQL_ERROR : SQL_SUCCESS;
 }
 

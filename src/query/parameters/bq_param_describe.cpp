@@ -80,11 +80,9 @@ SQLRETURN describe(bq_statement& statement) {
 SQLRETURN bq_describe_parameters(bq_statement& statement, failure_records records) {
     // The builder's refusal, or the service's, is the application's fault only if the caller says
     // so: a description that falls back to the default has none at all.
-    std::vector<bq_diag_record> earlier = statement.diag_list;
+    set_apart posted(statement);
     const SQLRETURN result = describe(statement);
-    if (result != SQL_ERROR || records == failure_records::dropped) {
-        statement.diag_list = std::move(earlier);
-    }
+    if (result == SQL_ERROR && records == failure_records::kept) posted.keep_on(statement);
     return result;
 }
 
