@@ -57,8 +57,12 @@ SQLRETURN frame(const entry_point& entry, SQLHANDLE handle, Work&& work) {
     if (!record) return SQL_INVALID_HANDLE;
     occupancy inside(*record);
     if (inside.refusal() == handle_mark::closing) return SQL_INVALID_HANDLE;
-    if (inside.refusal())
-        return guarded(record, [&] { return fail(*record, sqlstate::sequence_error); });
+    if (inside.refusal()) {
+        return guarded(record, [&] {
+            post_refusal(*record);
+            return SQL_ERROR;
+        });
+    }
     std::unique_lock lock(record->call_mutex, std::defer_lock);
     if (entry.options.lock) lock.lock();
     if (entry.options.clear) clear_errors(*record);
@@ -85,13 +89,13 @@ SQLRETURN frame(const entry_point& entry, SQLHANDLE handle, Work&& work) {
 }
 
 /// Claims `record` for the running call (see `handle_claim`) and clears its records. While another
-/// call is inside, that call's records stay, and HY010 joins them.
+/// call is inside, that call's records stay, and a refusal joins them.
 inline handle_claim claim_alone(bq_handle_header& record, handle_mark mark) {
     handle_claim claim(record, mark);
     if (claim) {
         clear_errors(record);
     } else {
-        fail(record, sqlstate::sequence_error);
+        post_refusal(record);
     }
     return claim;
 }

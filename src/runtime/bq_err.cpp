@@ -17,10 +17,16 @@ constexpr std::string_view odbc_subclasses[] = {
 /// The records that this thread is setting apart, innermost first.
 thread_local set_apart* innermost = nullptr;
 
-/// Descending states put errors ahead of warnings; equal states stay in the order of posting.
+/// Descending states put errors ahead of warnings; equal states stay in the order of posting. A
+/// refusal comes after all of them, once.
 void place(std::vector<bq_diag_record>& list, bq_diag_record record) {
-    const auto at =
-        std::ranges::upper_bound(list, record.sqlstate, std::greater{}, &bq_diag_record::sqlstate);
+    const auto refusal = std::ranges::find_if(list, &bq_diag_record::refusal);
+    if (record.refusal) {
+        if (refusal == list.end()) list.push_back(std::move(record));
+        return;
+    }
+    const auto at = std::ranges::upper_bound(list.begin(), refusal, record.sqlstate, std::greater{},
+                                             &bq_diag_record::sqlstate);
     list.insert(at, std::move(record));
 }
 
@@ -48,8 +54,10 @@ set_apart::~set_apart() {
     }
 }
 
-void post_record(bq_handle_header& handle, const error_description& state, SQLINTEGER native,
-                 SQLINTEGER column, std::string_view detail, format_args args) {
+namespace {
+
+void post(bq_handle_header& handle, const error_description& state, SQLINTEGER native,
+          SQLINTEGER column, std::string_view detail, format_args args, bool refusal) {
     char buffer[message_limit];
     const char* separator = state.message.empty() || detail.empty() ? "" : ": ";
     std::size_t size =
@@ -57,12 +65,23 @@ void post_record(bq_handle_header& handle, const error_description& state, SQLIN
     size += bq_vsprintf(std::span(buffer).subspan(size), non_ascii::keep, detail, args).size();
     const std::string_view message(buffer, size);
     try {
-        insert_record(handle, {native, state.sqlstate, bq_string(message), column});
+        insert_record(handle, {native, state.sqlstate, bq_string(message), column, refusal});
     } catch (const std::bad_alloc&) {
         return;
     }
     log_msg(handle, trace::detail, "Posting Internal Error state='%S' text='%S', native=%d",
             state.sqlstate, message, native);
+}
+
+}  // namespace
+
+void post_record(bq_handle_header& handle, const error_description& state, SQLINTEGER native,
+                 SQLINTEGER column, std::string_view detail, format_args args) {
+    post(handle, state, native, column, detail, args, false);
+}
+
+void post_refusal(bq_handle_header& handle) {
+    post(handle, sqlstate::sequence_error, 0, SQL_NO_COLUMN_NUMBER, "", {}, true);
 }
 
 std::optional<bq_diag_record> get_msg_record(const bq_handle_header& handle, int number) {

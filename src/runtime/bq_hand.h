@@ -23,6 +23,7 @@ struct bq_diag_record {
     std::string_view sqlstate;
     bq_string message;
     SQLINTEGER column_number;
+    bool refusal = false;  ///< HY010 for a call that found another inside the handle.
 };
 
 /// What keeps a new call out of a handle.

@@ -163,22 +163,35 @@ TEST_F(Connected, RecordsStayWholeWhileTheParametersAreDescribed) {
         // A cancel ends the call or not, and one that comes after it clears its records.
         if (what != meddling::cancel) {
             EXPECT_EQ(result, executes ? SQL_SUCCESS : SQL_ERROR) << round;
-            // A refusal that came while the call was inside stays.
-            EXPECT_EQ(states(handle, 8).find("HY010") != std::string::npos, meddler.refusals > 0)
-                << round << states(handle, 8);
+            // A refusal that came while the call was inside stays, once, after its own records.
+            const std::string own = executes ? "" : " HY000 HY000";
+            EXPECT_EQ(states(handle, 4), own + (meddler.refusals > 0 ? " HY010" : "")) << round;
         }
         SQLFreeHandle(SQL_HANDLE_STMT, handle);
+    }
+}
+
+TEST_F(Connected, RefusalsLeaveTheRunningCallItsOwnRecordsFirst) {
+    service.script(query_call,
+                   "'delay_ms': 1500, "
+                   "'reply': {'status': 400, 'json': {'error': {'code': 400, 'message': 'no'}}}");
+    std::jthread runner([&] { EXPECT_EQ(stmt.execute("SELECT 1"), "error HY000 HY010"); });
+    service.await_request(query_call);
+    for (int tries = 0; tries < 3000; ++tries) {
+        const SQLRETURN refused =
+            tries % 2 ? SQLFreeStmt(stmt, SQL_DROP) : SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        ASSERT_EQ(refused, SQL_ERROR);
     }
 }
 
 TEST_F(Running, NoHandleIsFreedOrResetUnderACall) {
     std::jthread fetcher = fetch_slowly();
     const statement idle(db);
-    // The running call's records stay, so each refusal adds to them.
+    // The running call's records stay, with one refusal after them, however many there are.
     EXPECT_EQ(stmt(SQLFreeHandle(SQL_HANDLE_STMT, stmt)), "error HY010");
-    EXPECT_EQ(stmt(SQLFreeStmt(stmt, SQL_DROP)), "error HY010 HY010");
+    EXPECT_EQ(stmt(SQLFreeStmt(stmt, SQL_DROP)), "error HY010");
     EXPECT_EQ(db(SQLDisconnect(db)), "error HY010");
-    EXPECT_EQ(db(SQLFreeHandle(SQL_HANDLE_DBC, db)), "error HY010 HY010");
+    EXPECT_EQ(db(SQLFreeHandle(SQL_HANDLE_DBC, db)), "error HY010");
     EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_ENV, db.environment), SQL_ERROR);
     // Only the busy statement is held back.
     EXPECT_EQ(idle.query("SELECT 7"), "7");
