@@ -51,6 +51,7 @@ milliseconds until(wait_clock::time_point moment) {
 }  // namespace
 
 SQLRETURN post_stop(bq_handle_header& caller, const wait_stopped& stop) {
+    if (*stop.detail == '\0') return fail(caller, *stop.state);
     return fail(caller, *stop.state, "%s", stop.detail);
 }
 

@@ -16,6 +16,7 @@ using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
 const std::string add_customer = "INSERT INTO customers (id) VALUES (4)";
+const std::string prefix = "[Tarnwick][ZizUruda ZURO Dazaro]";
 
 /// The call's outcome, with how long it took when that was longer than `limit`.
 template <class Call>
@@ -126,6 +127,9 @@ TEST_F(Waits, EndlessPagesEndWithTheirTimeoutOrACancel) {
         SCOPED_TRACE(name);
         set_timeout(attribute, 2);
         EXPECT_EQ(within(4s, [&] { return stmt(call()); }), expected);
+        EXPECT_EQ(stmt.message(), attribute == SQL_ATTR_QUERY_TIMEOUT
+                                      ? prefix + "Timeout expired: Timeout Expired\n"
+                                      : prefix + "Connection timeout expired\n");
         set_timeout(attribute, 0);
     }
     EXPECT_EQ(cancelled_after_a_second(next_row), "error HY008");
