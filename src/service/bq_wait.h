@@ -44,7 +44,7 @@ wait_bound login_bound(bq_connection& connection);
 /// SQL_ATTR_QUERY_TIMEOUT, for running the statement's text.
 wait_bound execution_bound(bq_statement& statement);
 /// The query time-out, or else the connection time-out, for what brings a result short of running
-/// it: the description of a prepared text, and the pages.
+/// it: the description of a prepared text, the pages and the catalogs.
 wait_bound result_bound(bq_statement& statement);
 /// SQL_ATTR_CONNECTION_TIMEOUT, for what no other time-out bounds.
 wait_bound connection_bound(bq_handle_header& caller);

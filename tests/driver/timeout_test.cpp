@@ -57,6 +57,11 @@ struct Waits : Connected {
         SQLFreeStmt(stmt, SQL_CLOSE);
         return SQLExecDirect(stmt, ansi(sql), SQL_NTS);
     }
+
+    SQLRETURN list_tables() const {
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        return SQLTables(stmt, ansi("demo-project"), SQL_NTS, nullptr, 0, nullptr, 0, nullptr, 0);
+    }
 };
 
 TEST_F(Waits, AStalledReplyEndsWithTheQueryTimeoutOrACancel) {
@@ -114,13 +119,11 @@ TEST_F(Waits, EndlessPagesEndWithTheirTimeoutOrACancel) {
         EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
         return SQLFetch(stmt);
     };
-    const auto listing = [&] {
-        SQLFreeStmt(stmt, SQL_CLOSE);
-        return SQLTables(stmt, ansi("demo-project"), SQL_NTS, nullptr, 0, nullptr, 0, nullptr, 0);
-    };
+    const auto listing = [&] { return list_tables(); };
     const std::tuple<const char*, std::function<SQLRETURN()>, SQLINTEGER, const char*> cases[] = {
         {"fetch", next_row, SQL_ATTR_QUERY_TIMEOUT, "error HYT00"},
         {"fetch", next_row, SQL_ATTR_CONNECTION_TIMEOUT, "error HYT01"},
+        {"catalog", listing, SQL_ATTR_QUERY_TIMEOUT, "error HYT00"},
         {"catalog", listing, SQL_ATTR_CONNECTION_TIMEOUT, "error HYT01"},
     };
     for (const auto& [name, call, attribute, expected] : cases) {
@@ -136,6 +139,12 @@ TEST_F(Waits, EndlessPagesEndWithTheirTimeoutOrACancel) {
     EXPECT_EQ(cancelled_after_a_second(listing), "error HY008");
     service.command("unscript");
     EXPECT_EQ(stmt.query("SELECT 1"), "1");
+}
+
+TEST_F(Waits, AStalledListingEndsWithTheQueryTimeout) {
+    service.script("/datasets", "'fault': 'stall_headers'");
+    set_timeout(SQL_ATTR_QUERY_TIMEOUT, 2);
+    EXPECT_EQ(within(4s, [&] { return stmt(list_tables()); }), "error HYT00");
 }
 
 TEST_F(Waits, TheRowsOfARowsetFetchedBeforeTheTimeoutAreKept) {

@@ -55,7 +55,7 @@ SQLRETURN build_catalog(bq_statement& statement, std::span<const catalog_column>
     store<SQLULEN>(statement.ipd.header.rows_processed_ptr, 0);
 
     catalog_rows rows;
-    const bounded_waits waits(connection_bound(statement));
+    const bounded_waits waits(result_bound(statement));
     if (collect && collect(rows) == SQL_ERROR) return SQL_ERROR;
     sort_results(rows, sort_keys);
     std::vector<bq_field> records;
