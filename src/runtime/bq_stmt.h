@@ -59,7 +59,7 @@ struct bq_result_page {
 struct bq_job {
     bq_string job_pid, job_id, job_location;
     bool job_complete = false;  ///< Finished or cancelled: there is nothing left to cancel.
-    bool cancelling = false;    ///< A cancel is on its way.
+    bool cancel_sent = false;   ///< A cancel has gone out, answered or not: none goes again.
 };
 
 struct bq_statement : bq_handle_header {

@@ -143,8 +143,10 @@ SQLRETURN bq_execute_query(bq_statement& statement, json_ptr parameters) {
         }
     } catch (const wait_stopped& stop) {
         log_msg(statement, trace::error, "%s", stop.cancelled ? "Query Canceled" : "Query Timeout");
+        // What ended the call comes before anything that the cancel has to add.
+        post_stop(statement, stop);
         bq_cancel(statement);  // A cancel may have come before the job was known.
-        throw;
+        return SQL_ERROR;
     }
 }
 
@@ -170,29 +172,21 @@ SQLRETURN read_next_page(bq_statement& statement) {
 }
 
 SQLRETURN bq_cancel(bq_statement& statement) {
-    std::unique_lock lock(statement.job_mutex);
-    if (statement.job.job_complete || statement.job.cancelling) return SQL_SUCCESS;
-    const bq_job job = statement.job;
-    statement.job.cancelling = !job.job_id.empty();
-    lock.unlock();
-
-    const auto settle = [&](SQLRETURN result) {
-        const std::lock_guard again(statement.job_mutex);
-        // The statement may have gone on to another job by now.
-        if (statement.job.job_id != job.job_id) return result;
-        statement.job.cancelling = false;
-        statement.job.job_complete |= result == SQL_SUCCESS && !job.job_id.empty();
-        return result;
-    };
+    bq_job job;
+    {
+        const std::lock_guard lock(statement.job_mutex);
+        job = statement.job;
+        if (job.job_complete || job.cancel_sent) return SQL_SUCCESS;
+        // Until the job is known there is nothing to send, and a later cancel still sends it.
+        statement.job.cancel_sent = !job.job_pid.empty() && !job.job_id.empty();
+    }
     try {
         const bounded_waits waits(cancel_bound(statement));
-        return settle(cancel_query(statement, job));
+        return cancel_query(statement, job);
     } catch (const wait_stopped& stop) {
-        // Posted, not thrown: a call that cancels because it has itself run out must say so.
-        return settle(post_stop(statement, stop));
-    } catch (...) {
-        settle(SQL_ERROR);
-        throw;
+        // Posted, not thrown: the call that cancels has an outcome of its own.
+        post_stop(statement, stop);
+        return SQL_SUCCESS_WITH_INFO;
     }
 }
 

@@ -27,7 +27,7 @@ void store_job(bq_statement& statement, const json_t* reply) {
     if (const auto text = extract_json_string(reference, "projectId")) job.job_pid = *text;
     if (const auto text = extract_json_string(reference, "location")) job.job_location = *text;
     if (const auto text = extract_json_string(reference, "jobId")) job.job_id = *text;
-    job.job_complete |= is_complete(reply);  // A cancel may have marked it in the meantime.
+    job.job_complete |= is_complete(reply);  // Once complete, it stays so.
 }
 
 void trace_job(bq_statement& statement) {

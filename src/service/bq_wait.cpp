@@ -19,6 +19,9 @@ constexpr milliseconds slice_length = 200ms;
 /// could not be cancelled: it has this long to come, which keeps the cancel within a second.
 constexpr milliseconds cancel_grace = 700ms;
 
+/// How long a job cancel waits for the service, in seconds, when no time-out is set.
+constexpr SQLULEN cancel_patience = 5;
+
 thread_local bounded_waits::active* current = nullptr;
 
 wait_bound timed(SQLULEN seconds, const error_description& state, const char* detail = "") {
@@ -75,10 +78,12 @@ wait_bound connection_bound(bq_handle_header& caller) {
 }
 
 wait_bound cancel_bound(bq_statement& statement) {
-    wait_bound bound = connection_bound(statement);
-    if (!bound.deadline) bound = execution_bound(statement);
-    bound.cancel = nullptr;
-    return bound;
+    SQLULEN seconds = statement.connection.attributes.connection_timeout;
+    if (seconds == 0) seconds = statement.attributes.query_timeout;
+    if (seconds == 0) seconds = cancel_patience;
+    // The service may have had the cancel all the same, and the call that cancels has an outcome
+    // of its own: only a notice is posted.
+    return timed(seconds, sqlstate::notice, "The service did not answer the job cancel");
 }
 
 bounded_waits::bounded_waits(const wait_bound& bound, bound_use use)

@@ -48,7 +48,8 @@ wait_bound execution_bound(bq_statement& statement);
 wait_bound result_bound(bq_statement& statement);
 /// SQL_ATTR_CONNECTION_TIMEOUT, for what no other time-out bounds.
 wait_bound connection_bound(bq_handle_header& caller);
-/// The connection time-out, or else the query time-out, for a job cancel. Nothing cancels that.
+/// The connection time-out, else the query time-out, else 5 seconds, for a job cancel; when it
+/// runs out, a notice (01000) is posted. Nothing cancels that.
 wait_bound cancel_bound(bq_statement& statement);
 
 /// `unless_bounded` leaves the bound of an enclosing call in force: it covers the exchange too.

@@ -257,8 +257,8 @@ TEST_F(Cancel, FailsWhenItCannotBeDelivered) {
     ASSERT_EQ(stmt.execute(add_customer), "error 08S01");
     service.script(cancel_call, "'raw': ''");
     EXPECT_EQ(stmt(SQLCancel(stmt)), "error 08S01");
-    SQLFreeStmt(stmt, SQL_CLOSE);  // The job runs on, so closing tries again.
-    EXPECT_EQ(service.requests(cancel_call).size(), 2u);
+    SQLFreeStmt(stmt, SQL_CLOSE);  // The cancel has been tried: closing does not send it again.
+    EXPECT_EQ(service.requests(cancel_call).size(), 1u);
 }
 
 }  // namespace

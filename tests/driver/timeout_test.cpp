@@ -78,12 +78,25 @@ TEST_F(Waits, AStalledReplyEndsWithTheQueryTimeoutOrACancel) {
     }
 }
 
-TEST_F(Waits, AJobThatTheServiceHoldsToTheTimeoutIsCancelled) {
-    // The service holds its answer for as long as the request allows, as the real one does.
-    service.set("'pending_replies': -1, 'hold_ms': 60000");
-    set_timeout(SQL_ATTR_QUERY_TIMEOUT, 2);
-    EXPECT_EQ(within(4s, [&] { return stmt.execute(add_customer); }), "error HYT00");
-    EXPECT_EQ(service.requests(cancel_call).size(), 1u);
+TEST_F(Waits, AJobThatTheServiceHoldsToTheTimeoutIsCancelledOnce) {
+    // A cancel that the service does not answer runs out of the connection time-out, and says so
+    // after the call's own record.
+    const std::tuple<const char*, milliseconds, const char*> cases[] = {
+        {"'delay_ms': 0", 4s, "error HYT00"},
+        {"'fault': 'stall_headers'", 8s, "error HYT00 01000"},
+    };
+    for (const auto& [cancel, limit, expected] : cases) {
+        SCOPED_TRACE(cancel);
+        service.command("reset");
+        // The service holds its answer for as long as the request allows, as the real one does.
+        service.set("'pending_replies': -1, 'hold_ms': 60000");
+        service.script(cancel_call, cancel);
+        set_timeout(SQL_ATTR_QUERY_TIMEOUT, 2);
+        set_timeout(SQL_ATTR_CONNECTION_TIMEOUT, 3);
+        EXPECT_EQ(within(limit, [&] { return stmt.execute(add_customer); }), expected);
+        EXPECT_EQ(within(1s, [&] { return stmt(SQLFreeStmt(stmt, SQL_CLOSE)); }), "ok");
+        EXPECT_EQ(service.requests(cancel_call).size(), 1u);
+    }
 }
 
 TEST_F(Waits, ACancelOfAKnownJobIsSentOnce) {
@@ -96,16 +109,30 @@ TEST_F(Waits, ACancelOfAKnownJobIsSentOnce) {
     EXPECT_EQ(service.requests(cancel_call).size(), 1u);
 }
 
-TEST_F(Waits, TheJobCancelHasATimeoutOfItsOwn) {
-    service.set("'pending_replies': -1");
-    service.script(cancel_call, "'fault': 'stall_headers'");
-    set_timeout(SQL_ATTR_CONNECTION_TIMEOUT, 1);
-    auto running = std::async(std::launch::async, [&] { return run(add_customer); });
-    service.await_request(results_call);
-    EXPECT_EQ(within(2s, [&] { return std::to_string(SQLCancel(stmt)); }), "-1");
-    EXPECT_EQ(running.get(), SQL_ERROR);
-    EXPECT_THAT(stmt.message(), HasSubstr("Connection timeout expired"));
-    EXPECT_THAT(stmt.message(), HasSubstr("Operation Canceled"));
+TEST_F(Waits, AJobCancelThatIsNotAnsweredEndsWithinItsBoundAndIsNotSentAgain) {
+    // Without any time-out the bound is 5 seconds. Neither closing nor freeing sends it again.
+    const std::tuple<SQLULEN, milliseconds, bool> cases[] = {{0, 7s, false}, {1, 3s, true}};
+    for (const auto& [connection_timeout, limit, free_handle] : cases) {
+        SCOPED_TRACE(connection_timeout);
+        service.command("reset");
+        service.set("'pending_replies': -1");
+        service.script(cancel_call, "'fault': 'stall_headers'");
+        set_timeout(SQL_ATTR_CONNECTION_TIMEOUT, connection_timeout);
+        auto running = std::async(std::launch::async, [&] { return run(add_customer); });
+        service.await_request(results_call);
+        EXPECT_EQ(within(limit, [&] { return std::to_string(SQLCancel(stmt)); }),
+                  std::to_string(SQL_SUCCESS_WITH_INFO));
+        EXPECT_THAT(stmt.message(), HasSubstr("The service did not answer the job cancel"));
+        EXPECT_EQ(running.get(), SQL_ERROR);
+        EXPECT_THAT(stmt.message(), HasSubstr("Operation Canceled"));
+        const auto release = [&, free_handle] {
+            return free_handle ? SQLFreeHandle(SQL_HANDLE_STMT, stmt)
+                               : SQLFreeStmt(stmt, SQL_CLOSE);
+        };
+        EXPECT_EQ(within(1s, [&] { return std::to_string(release()); }), "0");
+        EXPECT_EQ(service.requests(cancel_call).size(), 1u);
+    }
+    SQLAllocHandle(SQL_HANDLE_STMT, db, &stmt.handle);
 }
 
 TEST_F(Waits, EndlessPagesEndWithTheirTimeoutOrACancel) {

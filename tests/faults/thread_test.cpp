@@ -1,4 +1,5 @@
 #include <list>
+#include <map>
 #include <thread>
 
 #include "support/running.h"
@@ -182,6 +183,30 @@ TEST_F(Connected, RefusalsLeaveTheRunningCallItsOwnRecordsFirst) {
             tries % 2 ? SQLFreeStmt(stmt, SQL_DROP) : SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         ASSERT_EQ(refused, SQL_ERROR);
     }
+}
+
+TEST_F(Connected, AJobIsCancelledOnceWhicheverThreadCancelsIt) {
+    // Jobs run until they are cancelled, and the service refuses every cancel, so that no answer
+    // marks a job as done: only its first cancel may.
+    service.set("'pending_replies': -1");
+    service.script(cancel_call, "'times': -1, 'reply': {'status': 503, 'json': {}}");
+    {
+        const std::jthread canceller([&](const std::stop_token& stop) {
+            while (!stop.stop_requested()) {
+                SQLCancel(stmt);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        for (int round = 0; round < 10; ++round) {
+            EXPECT_EQ(SQLExecDirect(stmt, ansi("INSERT INTO customers (id) VALUES (4)"), SQL_NTS),
+                      SQL_ERROR);
+            SQLFreeStmt(stmt, SQL_CLOSE);
+        }
+    }
+    std::map<std::string, int> cancels;
+    for (const json& request : service.requests(cancel_call)) ++cancels[request["path"].text()];
+    EXPECT_FALSE(cancels.empty());
+    for (const auto& [path, count] : cancels) EXPECT_EQ(count, 1) << path;
 }
 
 TEST_F(Running, NoHandleIsFreedOrResetUnderACall) {
