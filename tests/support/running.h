@@ -20,9 +20,7 @@ struct Running : Connected {
         EXPECT_EQ(stmt(SQLBindCol(stmt, 1, SQL_C_SLONG, &id, 0, nullptr)), "ok");
         EXPECT_EQ(stmt(SQLFetch(stmt)), "ok");
         std::jthread fetcher([this] { EXPECT_EQ(stmt(SQLFetch(stmt)), "ok"); });
-        while (service.requests(page_call).size() == pages) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        service.await_request(page_call, pages + 1);
         return fetcher;
     }
 };

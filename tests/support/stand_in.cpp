@@ -3,6 +3,7 @@
 #include <regex.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <sstream>
 #include <thread>
@@ -75,8 +76,14 @@ std::vector<json> stand_in::requests(const std::string& path) {
     return all;
 }
 
-void stand_in::await_request(const std::string& path) {
-    while (requests(path).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+void stand_in::await_request(const std::string& path, std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (requests(path).size() < count) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("no request for " + path + " within a minute");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 }  // namespace twbq::test

@@ -44,7 +44,8 @@ public:
 
     /// The requests so far whose target matches; a CONNECT's target is "host:port".
     std::vector<json> requests(const std::string& path);
-    void await_request(const std::string& path);
+    /// Waits until there have been `count` of them, and throws after a minute without.
+    void await_request(const std::string& path, std::size_t count = 1);
 
 private:
     std::mutex mutex;
