@@ -134,6 +134,18 @@ TEST_F(Catalog, ColumnsHaveTheSizesOfTheirDescriptions) {
               "t:8:6:NULL:6 dt:26:16:NULL:16 ts:19:16:NULL:16 g:16384:16384:NULL:32768 "
               "j:16384:16384:NULL:32768 r:2147483647:0:NULL:2147483647 "
               "a:2147483647:0:NULL:2147483647 ");
+
+    // Text described longer than an INTEGER column can say is as long as it can say.
+    reconnect("MaxStringLen=2000000000");
+    ASSERT_EQ(SQLColumns(stmt, nullptr, 0, ansi("shop"), SQL_NTS, ansi("customers"), SQL_NTS,
+                         ansi("name"), SQL_NTS),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    SQLINTEGER size = 0, octets = 0;
+    EXPECT_EQ(SQLGetData(stmt, 7, SQL_C_SLONG, &size, 0, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(SQLGetData(stmt, 16, SQL_C_SLONG, &octets, 0, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(size, 2000000000);
+    EXPECT_EQ(octets, std::numeric_limits<SQLINTEGER>::max());
 }
 
 TEST_F(Catalog, TypeInformationAgreesWithTheDescriptions) {

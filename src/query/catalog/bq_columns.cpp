@@ -1,5 +1,8 @@
 #include "query/catalog/bq_columns.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "runtime/bq_table.h"
 #include "runtime/bq_type_map.h"
 #include "runtime/bq_type_rules.h"
@@ -48,8 +51,11 @@ column_lengths lengths_of(const bq_mapped_type& mapped, const bq_field& describe
         {SQL_TYPE_DATE, 6, 6},    {SQL_TYPE_TIME, 6, 6},    {SQL_TYPE_TIMESTAMP, 16, 16},
     };
     const column_lengths* row = find_row(known, odbc3_type(mapped.sql_type));
-    // Text and bytes take as many octets as their results are described with.
-    return row ? *row : column_lengths{mapped.sql_type, mapped.size, described.octet_length};
+    // Text and bytes take as many octets as their results are described with, as far as an
+    // INTEGER column can say: long text takes two octets a character.
+    const std::int64_t octets =
+        std::min<std::int64_t>(described.octet_length, std::numeric_limits<SQLINTEGER>::max());
+    return row ? *row : column_lengths{mapped.sql_type, mapped.size, octets};
 }
 
 catalog_row column_row(bq_statement& statement, const listed_table& table, const json_t* entry,
