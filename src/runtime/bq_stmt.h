@@ -54,6 +54,10 @@ struct bq_result_page {
     std::size_t current_row = 0;        ///< From 1 within the page; 0 before the first.
     bool on_row = false;
     std::optional<bq_string> page_token;  ///< Names the next page.
+    /// The cells of rows that a fetch that was stopped had taken, which come again before the rest:
+    /// the next at the back.
+    std::vector<json_ptr> returned_rows;
+    json_ptr held_cells;  ///< Those of the current row, when it is one of them.
 };
 
 struct bq_job {

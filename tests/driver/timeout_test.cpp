@@ -174,22 +174,53 @@ TEST_F(Waits, AStalledListingEndsWithTheQueryTimeout) {
     EXPECT_EQ(within(4s, [&] { return stmt(list_tables()); }), "error HYT00");
 }
 
-TEST_F(Waits, TheRowsOfARowsetFetchedBeforeTheTimeoutAreKept) {
-    service.set("'max_page_rows': 1");
+TEST_F(Waits, ATimeoutOrACancelInsideARowsetFailsTheFetchAndLeavesTheRowsetToCome) {
+    service.set("'max_page_rows': 2");
     SQLINTEGER values[3] = {};
-    SQLUSMALLINT statuses[3] = {};
+    SQLUSMALLINT statuses[3];
     SQLULEN fetched = 0;
     SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, number(3), 0);
     SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, statuses, 0);
     SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-    ASSERT_EQ(stmt(run("SELECT n FROM UNNEST(GENERATE_ARRAY(1, 3)) AS n")), "ok");
     SQLBindCol(stmt, 1, SQL_C_SLONG, values, 0, nullptr);
-    service.script(page_call, "'fault': 'stall_headers'");
-    set_timeout(SQL_ATTR_QUERY_TIMEOUT, 2);
-    EXPECT_EQ(within(4s, [&] { return stmt(SQLFetch(stmt)); }), "info HYT00");
-    EXPECT_EQ(fetched, 1u);
-    EXPECT_EQ(values[0], 1);
-    EXPECT_THAT(statuses, ElementsAre(SQL_ROW_SUCCESS, SQL_ROW_ERROR, SQL_ROW_ERROR));
+    const auto fetch = [&] { return SQLFetch(stmt); };
+    // The second page, with the third row of the first rowset, stalls; no time-out is SQLCancel.
+    const std::pair<std::optional<SQLINTEGER>, const char*> stops[] = {
+        {SQL_ATTR_QUERY_TIMEOUT, "error HYT00"},
+        {SQL_ATTR_CONNECTION_TIMEOUT, "error HYT01"},
+        {std::nullopt, "error HY008"},
+    };
+    for (const auto& [attribute, expected] : stops) {
+        SCOPED_TRACE(expected);
+        ASSERT_EQ(stmt(run("SELECT n FROM UNNEST(GENERATE_ARRAY(1, 5)) AS n")), "ok");
+        const std::size_t pages = service.requests(page_call).size();
+        service.script(page_call, "'fault': 'stall_headers'");
+        std::fill(std::begin(statuses), std::end(statuses), 9);
+        fetched = 9;
+        if (!attribute) {
+            EXPECT_EQ(cancelled(
+                          fetch, [&] { service.await_request(page_call, pages + 1); }, 2s),
+                      expected);
+        } else {
+            set_timeout(*attribute, 2);
+            EXPECT_EQ(within(4s, [&] { return stmt(fetch()); }), expected);
+            set_timeout(*attribute, 0);
+        }
+        EXPECT_EQ(fetched, 9u);
+        EXPECT_THAT(statuses, ElementsAre(9, 9, 9));
+        // The driver manager takes a cancel for a close of the cursor (see the thread tests).
+        if (!attribute) continue;
+
+        // Once the page comes, the same rowset, and then the rest.
+        EXPECT_EQ(stmt(fetch()), "ok");
+        EXPECT_EQ(fetched, 3u);
+        EXPECT_THAT(values, ElementsAre(1, 2, 3));
+        EXPECT_THAT(statuses, ElementsAre(SQL_ROW_SUCCESS, SQL_ROW_SUCCESS, SQL_ROW_SUCCESS));
+        EXPECT_EQ(stmt(fetch()), "ok");
+        EXPECT_EQ(fetched, 2u);
+        EXPECT_THAT(values, ElementsAre(4, 5, 3));
+        EXPECT_EQ(stmt(fetch()), "no data");
+    }
 }
 
 TEST_F(Waits, ACancelOrTheQueryTimeoutEndsTheDescriptionOfTheParameters) {

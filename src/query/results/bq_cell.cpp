@@ -26,10 +26,17 @@ void render(const json_t* value, std::string& text) {
 }  // namespace
 
 bool step_within_page(bq_result_page& page) {
+    if (!page.returned_rows.empty()) {
+        page.held_cells = std::move(page.returned_rows.back());
+        page.returned_rows.pop_back();
+        page.row_cells = page.held_cells.get();
+        return true;
+    }
+    page.held_cells.reset();
     const json_t* row = json_array_get(page.page_rows, page.current_row);
+    page.row_cells = json_object_get(row, "f");
     if (!row) return false;
     ++page.current_row;
-    page.row_cells = json_object_get(row, "f");
     return true;
 }
 

@@ -4,7 +4,8 @@
 
 namespace twbq {
 
-/// Makes the next row of the held page current; false when the page is used up.
+/// Makes the next row current: one that a stopped fetch gave back, or the next of the held page.
+/// False when the page is used up.
 bool step_within_page(bq_result_page& page);
 
 /// The text of a column of the current row, from 1; nothing for NULL. It lasts as long as the row.

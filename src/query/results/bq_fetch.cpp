@@ -1,6 +1,7 @@
 #include "query/results/bq_fetch.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "query/results/bq_cell.h"
 #include "query/results/bq_data.h"
@@ -62,16 +63,6 @@ SQLRETURN bq_fetch_row(bq_statement& statement, std::size_t row) {
     return result;
 }
 
-/// A time-out or a cancel ends the rowset at this row, as a page that cannot be read does: the rows
-/// before it stay fetched.
-SQLRETURN fetch_row_in_time(bq_statement& statement, std::size_t row) {
-    try {
-        return bq_fetch_row(statement, row);
-    } catch (const wait_stopped& stop) {
-        return post_stop(statement, stop);
-    }
-}
-
 SQLUSMALLINT row_status(SQLRETURN result) {
     switch (result) {
         case SQL_SUCCESS: return SQL_ROW_SUCCESS;
@@ -80,29 +71,64 @@ SQLUSMALLINT row_status(SQLRETURN result) {
     }
 }
 
-/// A row whose columns cannot all be converted is an error of its own, and the rows after it are
-/// still read. The rowset ends early only with the result, or at a page that cannot be read.
-SQLRETURN fill_rowset(bq_statement& statement, bq_rowset rowset) {
-    store<SQLULEN>(rowset.rows_fetched, 0);
-    if (rowset.size == 0) return SQL_ERROR;
+/// What a fetch has read of its rowset so far.
+struct rowset_reading {
     SQLULEN fetched = 0, failed = 0;
     SQLRETURN last = SQL_SUCCESS;
     bool warned = false;
-    while (fetched < rowset.size) {
-        last = fetch_row_in_time(statement, fetched);
+    std::vector<SQLUSMALLINT> statuses;
+    std::vector<json_ptr> taken;  ///< The cells of its rows, where there are several to give back.
+};
+
+/// A row whose columns cannot all be converted is an error of its own, and the rows after it are
+/// still read. The rowset ends early only with the result, or at a page that cannot be read.
+void read_rowset(bq_statement& statement, SQLULEN size, rowset_reading& reading) {
+    while (reading.fetched < size) {
+        reading.last = bq_fetch_row(statement, reading.fetched);
         if (!statement.page.on_row) break;
-        warned |= last == SQL_SUCCESS_WITH_INFO;
-        failed += last == SQL_ERROR;
-        if (rowset.statuses) rowset.statuses[fetched] = row_status(last);
-        store(rowset.rows_fetched, ++fetched);
+        if (size > 1) {
+            const auto cells = const_cast<json_t*>(statement.page.row_cells);
+            reading.taken.emplace_back(json_incref(cells));
+        }
+        reading.warned |= reading.last == SQL_SUCCESS_WITH_INFO;
+        reading.failed += reading.last == SQL_ERROR;
+        if (!reading.statuses.empty()) reading.statuses[reading.fetched] = row_status(reading.last);
+        ++reading.fetched;
     }
-    if (rowset.statuses) {
-        std::fill(rowset.statuses + fetched, rowset.statuses + rowset.size,
-                  last == SQL_ERROR ? SQL_ROW_ERROR : SQL_ROW_NOROW);
+    if (reading.last == SQL_ERROR && !statement.page.on_row) {
+        std::fill(reading.statuses.begin() + std::min(reading.fetched, reading.statuses.size()),
+                  reading.statuses.end(), SQL_ROW_ERROR);
     }
-    if (fetched == 0) return last;
-    if (failed == fetched) return SQL_ERROR;
-    return warned || failed > 0 || last == SQL_ERROR ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+}
+
+/// A time-out or a cancel fails the whole fetch, and leaves the cursor where it was: the rows that
+/// it had taken come again first.
+SQLRETURN give_back(bq_statement& statement, rowset_reading& reading, const wait_stopped& stop) {
+    std::vector<json_ptr>& returned = statement.page.returned_rows;
+    returned.reserve(returned.size() + reading.taken.size());
+    std::move(reading.taken.rbegin(), reading.taken.rend(), std::back_inserter(returned));
+    statement.row_number -= reading.taken.size();
+    return post_stop(statement, stop);
+}
+
+SQLRETURN fill_rowset(bq_statement& statement, bq_rowset rowset) {
+    if (rowset.size == 0) {
+        store<SQLULEN>(rowset.rows_fetched, 0);
+        return SQL_ERROR;
+    }
+    rowset_reading reading;
+    if (rowset.statuses) reading.statuses.assign(rowset.size, SQL_ROW_NOROW);
+    try {
+        read_rowset(statement, rowset.size, reading);
+    } catch (const wait_stopped& stop) {
+        return give_back(statement, reading, stop);
+    }
+    std::ranges::copy(reading.statuses, rowset.statuses);
+    store(rowset.rows_fetched, reading.fetched);
+    if (reading.fetched == 0) return reading.last;
+    if (reading.failed == reading.fetched) return SQL_ERROR;
+    const bool noted = reading.warned || reading.failed > 0 || reading.last == SQL_ERROR;
+    return noted ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
 
 }  // namespace
