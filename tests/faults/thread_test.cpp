@@ -243,14 +243,16 @@ TEST_F(Running, KeepsTheDescriptorThatItUses) {
 }
 
 TEST_F(Running, AStatementIsClosedOrUnboundOnlyBetweenCalls) {
+    std::jthread fetcher = fetch_slowly();
+    // Refused at once, rather than after the call: that may wait on the service without end.
     for (const SQLUSMALLINT option : {SQL_CLOSE, SQL_UNBIND, SQL_RESET_PARAMS}) {
-        std::jthread fetcher = fetch_slowly();
-        EXPECT_EQ(stmt(SQLFreeStmt(stmt, option)), "ok") << option;
-        fetcher.join();
-        EXPECT_EQ(id, 2) << option;
-        id = 0;
-        SQLFreeStmt(stmt, SQL_UNBIND);
+        EXPECT_EQ(stmt(SQLFreeStmt(stmt, option)), "error HY010") << option;
     }
+    fetcher.join();
+    EXPECT_EQ(id, 2);
+    EXPECT_EQ(stmt(SQLFetch(stmt)), "ok");
+    EXPECT_EQ(id, 3);
+    EXPECT_EQ(stmt(SQLFreeStmt(stmt, SQL_UNBIND)), "ok");
 }
 
 TEST_F(Running, ACancelledRowsetComesAgainWhole) {

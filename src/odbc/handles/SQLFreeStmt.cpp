@@ -29,8 +29,13 @@ extern "C" SQLRETURN SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option) {
             log_msg(statement, trace::entry, "SQLFreeStmt: statement_handle=%p, option=%d", handle,
                     option);
             if (option != SQL_DROP) {
-                // These wait for a call that is inside, as the statement's other functions do.
-                const std::lock_guard lock(statement.call_mutex);
+                // Like a drop, these never wait for a call that is inside: it may wait on the
+                // service for as long as that takes.
+                const std::unique_lock alone(statement.call_mutex, std::try_to_lock);
+                if (!alone) {
+                    post_refusal(statement);
+                    return SQL_ERROR;
+                }
                 clear_errors(statement);
                 return free_statement(statement, option);
             }
