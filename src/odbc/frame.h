@@ -11,11 +11,15 @@ enum class exit_form { number, name, none };
 
 struct frame_options {
     bool lock = true;
+    bool wait = true;  ///< Else HY010 at once while another call holds the lock.
     bool clear = true;
     exit_form exit = exit_form::number;
 };
 
 constexpr frame_options named_exit{.exit = exit_form::name};
+
+/// For what changes descriptors, which must not wait for a call that may wait on the service.
+constexpr frame_options refuse_if_busy{.wait = false};
 
 /// For what only reads the diagnostics, or runs inside the frame of another entry point.
 constexpr frame_options inner_frame(exit_form exit) {
@@ -57,14 +61,12 @@ SQLRETURN frame(const entry_point& entry, SQLHANDLE handle, Work&& work) {
     if (!record) return SQL_INVALID_HANDLE;
     occupancy inside(*record);
     if (inside.refusal() == handle_mark::closing) return SQL_INVALID_HANDLE;
-    if (inside.refusal()) {
-        return guarded(record, [&] {
-            post_refusal(*record);
-            return SQL_ERROR;
-        });
-    }
+    if (inside.refusal()) return post_refusal(*record);
     std::unique_lock lock(record->call_mutex, std::defer_lock);
-    if (entry.options.lock) lock.lock();
+    if (entry.options.lock && entry.options.wait) lock.lock();
+    if (entry.options.lock && !entry.options.wait && !lock.try_lock()) {
+        return post_refusal(*record);
+    }
     if (entry.options.clear) clear_errors(*record);
     if constexpr (std::is_same_v<Record, bq_statement>) {
         // SQLCancel on an idle statement has no effect: it is not meant for the next call.

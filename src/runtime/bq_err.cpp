@@ -80,8 +80,9 @@ void post_record(bq_handle_header& handle, const error_description& state, SQLIN
     post(handle, state, native, column, detail, args, false);
 }
 
-void post_refusal(bq_handle_header& handle) {
+SQLRETURN post_refusal(bq_handle_header& handle) {
     post(handle, sqlstate::sequence_error, 0, SQL_NO_COLUMN_NUMBER, "", {}, true);
+    return SQL_ERROR;
 }
 
 std::optional<bq_diag_record> get_msg_record(const bq_handle_header& handle, int number) {

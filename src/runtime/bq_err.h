@@ -9,9 +9,10 @@ namespace twbq {
 void post_record(bq_handle_header& handle, const error_description& state, SQLINTEGER native,
                  SQLINTEGER column, std::string_view detail, format_args args);
 
-/// Posts HY010 for a call that found another inside the handle. The records are that call's, so
-/// this one goes after them, and only once until they are cleared, however often it is refused.
-void post_refusal(bq_handle_header& handle);
+/// Posts HY010 for a call that found another inside the handle, and gives SQL_ERROR. The records
+/// are that call's, so this one goes after them, and only once until they are cleared, however
+/// often it is refused.
+SQLRETURN post_refusal(bq_handle_header& handle);
 
 /// Posts a record about one column or parameter.
 template <class... Args>

@@ -1,3 +1,4 @@
+#include <functional>
 #include <future>
 #include <list>
 #include <map>
@@ -240,6 +241,53 @@ TEST_F(Running, KeepsTheDescriptorThatItUses) {
     EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_DESC, rows), SQL_SUCCESS);
     EXPECT_EQ(stmt(SQLFetch(stmt)), "ok");
     EXPECT_EQ(id, 2);  // Unbound with the descriptor.
+}
+
+TEST_F(Running, NoDescriptorThatItUsesChangesUnderIt) {
+    // Its rows descriptor is shared with a statement that is idle.
+    SQLHDESC rows = SQL_NULL_HDESC;
+    ASSERT_EQ(db(SQLAllocHandle(SQL_HANDLE_DESC, db, &rows)), "ok");
+    const statement other(db);
+    for (const SQLHSTMT each : {stmt.handle, other.handle}) {
+        ASSERT_EQ(SQLSetStmtAttr(each, SQL_ATTR_APP_ROW_DESC, rows, 0), SQL_SUCCESS);
+    }
+    const SQLHDESC parameters = stmt.descriptor(SQL_ATTR_IMP_PARAM_DESC);
+    const SQLHDESC columns = stmt.descriptor(SQL_ATTR_IMP_ROW_DESC);
+    std::jthread fetcher = fetch_slowly();
+
+    SQLINTEGER elsewhere = 0;
+    SQLLEN length = 0;
+    const std::tuple<SQLSMALLINT, SQLHANDLE, std::function<SQLRETURN()>> changes[] = {
+        {SQL_HANDLE_DESC, rows, [&] { return SQLSetDescField(rows, 0, SQL_DESC_COUNT, 0, 0); }},
+        {SQL_HANDLE_DESC, rows,
+         [&] { return SQLSetDescField(rows, 1, SQL_DESC_DATA_PTR, &elsewhere, 0); }},
+        {SQL_HANDLE_DESC, rows,
+         [&] {
+             return SQLSetDescRec(rows, 1, SQL_C_SLONG, 0, 4, 0, 0, &elsewhere, &length, &length);
+         }},
+        {SQL_HANDLE_DESC, rows, [&] { return SQLCopyDesc(columns, rows); }},
+        {SQL_HANDLE_DESC, parameters,
+         [&] { return SQLSetDescField(parameters, 1, SQL_DESC_NAME, ansi("p"), SQL_NTS); }},
+        {SQL_HANDLE_STMT, stmt,
+         [&] { return SQLBindCol(stmt, 1, SQL_C_SLONG, &elsewhere, 0, nullptr); }},
+        {SQL_HANDLE_STMT, other,
+         [&] { return SQLBindCol(other, 1, SQL_C_SLONG, &elsewhere, 0, nullptr); }},
+        {SQL_HANDLE_STMT, other, [&] { return SQLFreeStmt(other, SQL_UNBIND); }},
+        {SQL_HANDLE_STMT, stmt,
+         [&] {
+             return SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                                     &elsewhere, 0, nullptr);
+         }},
+    };
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        const auto& [type, handle, change] = changes[i];
+        EXPECT_EQ(outcome(change(), type, handle), "error HY010") << i;
+    }
+    fetcher.join();
+    EXPECT_EQ(id, 2);
+    EXPECT_EQ(elsewhere, 0);
+    EXPECT_EQ(stmt(SQLFetch(stmt)), "ok");
+    EXPECT_EQ(id, 3);
 }
 
 TEST_F(Running, AStatementIsClosedOrUnboundOnlyBetweenCalls) {

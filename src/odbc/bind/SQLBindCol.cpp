@@ -1,4 +1,5 @@
 #include "odbc/bind/unbind.h"
+#include "odbc/descriptors/changes.h"
 #include "odbc/frame.h"
 #include "runtime/bq_type_rules.h"
 
@@ -45,11 +46,14 @@ SQLRETURN bind_column(bq_statement& statement, int column, SQLSMALLINT c_type, S
 
 extern "C" SQLRETURN SQLBindCol(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type,
                                 SQLPOINTER value, SQLLEN capacity, SQLLEN* indicator) {
-    return frame<bq_statement>(__func__, handle, [&](bq_statement& statement) {
+    const entry_point entry{__func__, refuse_if_busy};
+    return frame<bq_statement>(entry, handle, [&](bq_statement& statement) -> SQLRETURN {
         log_msg(statement, trace::entry,
                 "SQLBindCol: statement_handle=%p, column_number=%d, target_type = %d, value=%p, "
                 "buffer_len=%d, ind_ptr=%p",
                 handle, column, c_type, value, capacity, indicator);
+        const descriptor_hold hold(statement, {statement.ard});
+        if (!hold) return SQL_ERROR;
         if (value || indicator)
             return bind_column(statement, column, c_type, value, capacity, indicator);
         log_msg(statement, trace::detail, "unbinding binding columns %d", column);

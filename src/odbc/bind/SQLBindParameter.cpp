@@ -1,4 +1,5 @@
 #include "odbc/bind/unbind.h"
+#include "odbc/descriptors/changes.h"
 #include "odbc/frame.h"
 #include "runtime/bq_table.h"
 #include "runtime/bq_type_rules.h"
@@ -61,6 +62,8 @@ SQLRETURN fill_record(const char* name, bq_statement& statement, binding given) 
 }
 
 SQLRETURN bind_parameter(const char* name, bq_statement& statement, const binding& given) {
+    const descriptor_hold hold(statement, {statement.apd, &statement.ipd});
+    if (!hold) return SQL_ERROR;
     if (given.number == 0) return fail(statement, sqlstate::invalid_index);
     if (!given.value && !given.indicator) {
         log_msg(statement, trace::detail, "unbinding parameters %d", given.number);
@@ -84,7 +87,7 @@ SQLRETURN bind_parameter(const char* name, bq_statement& statement, const bindin
 }
 
 SQLRETURN bind_input(const char* name, SQLHSTMT handle, const binding& given) {
-    return frame<bq_statement>(name, handle, [&](bq_statement& statement) {
+    return frame<bq_statement>({name, refuse_if_busy}, handle, [&](bq_statement& statement) {
         log_msg(statement, trace::entry,
                 "%s: statement_handle=%p, param=%d, c_type=%d, sql_type=%d, col_def=%d, scale=%d, "
                 "value=%p, ind_ptr=%p",
@@ -100,7 +103,7 @@ extern "C" SQLRETURN SQLBindParameter(SQLHSTMT handle, SQLUSMALLINT number, SQLS
                                       SQLSMALLINT c_type, SQLSMALLINT sql_type, SQLULEN size,
                                       SQLSMALLINT scale, SQLPOINTER value, SQLLEN capacity,
                                       SQLLEN* indicator) {
-    return frame<bq_statement>(__func__, handle, [&](bq_statement& statement) {
+    return frame<bq_statement>({__func__, refuse_if_busy}, handle, [&](bq_statement& statement) {
         log_msg(statement, trace::entry,
                 "SQLBindParameter: statement_handle=%p, param=%d, type=%d, c_type=%d, sql_type=%d, "
                 "col_def=%d, scale=%d, value=%p, buffer_len=%d, ind_ptr=%p",

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "odbc/descriptors/changes.h"
 #include "odbc/frame.h"
 
 namespace twbq {
@@ -18,9 +19,10 @@ bq_field copy_of(bq_field record) {
 }  // namespace
 
 extern "C" SQLRETURN SQLCopyDesc(SQLHDESC source_handle, SQLHDESC target_handle) {
-    const bq_descriptor* source = handle_as<bq_descriptor>(source_handle);
+    bq_descriptor* source = handle_as<bq_descriptor>(source_handle);
     if (!source) return SQL_INVALID_HANDLE;
-    return frame<bq_descriptor>(__func__, target_handle, [&](bq_descriptor& target) -> SQLRETURN {
+    const entry_point entry{__func__, refuse_if_busy};
+    return frame<bq_descriptor>(entry, target_handle, [&](bq_descriptor& target) -> SQLRETURN {
         log_msg(target, trace::entry, "SQLCopyDesc: source_desc_handle=%p, target_desc_handle=%p",
                 source_handle, target_handle);
         if (target.role == descriptor_role::result_columns) {
@@ -28,6 +30,9 @@ extern "C" SQLRETURN SQLCopyDesc(SQLHDESC source_handle, SQLHDESC target_handle)
                           "Target descriptor is a implementation row descriptor");
         }
         if (source == &target) return SQL_SUCCESS;
+        // The source is held as well: the calls of its statements change it.
+        const descriptor_hold hold(target, {&target, source});
+        if (!hold) return SQL_ERROR;
         target.records.clear();
         target.header = source->header;
         if (expand_desc(target, "SQLCopyDesc", target, get_field_count(*source)) == SQL_ERROR)

@@ -1,3 +1,4 @@
+#include "odbc/descriptors/changes.h"
 #include "odbc/descriptors/fields.h"
 #include "odbc/descriptors/records.h"
 #include "odbc/frame.h"
@@ -118,10 +119,13 @@ SQLRETURN set_record_field(bq_descriptor& descriptor, bq_field& record, int id, 
 template <class Char>
 SQLRETURN set_field(const char* name, SQLHDESC handle, SQLSMALLINT number, SQLSMALLINT id,
                     SQLPOINTER value, SQLINTEGER length) {
-    return frame<bq_descriptor>(name, handle, [&](bq_descriptor& descriptor) -> SQLRETURN {
+    const entry_point entry{name, refuse_if_busy};
+    return frame<bq_descriptor>(entry, handle, [&](bq_descriptor& descriptor) -> SQLRETURN {
         log_msg(descriptor, trace::entry,
                 "%s: descriptor_handle=%p, rec=%d, field_identifier=%d, value=%p, buffer_length=%d",
                 name, handle, number, id, value, length);
+        const descriptor_hold hold(descriptor, {&descriptor});
+        if (!hold) return SQL_ERROR;
         if (const auto result = set_header(descriptor, id, value)) return *result;
         bq_field* record = writable_record(name, descriptor, number);
         return record ? set_record_field<Char>(descriptor, *record, id, value, length) : SQL_ERROR;

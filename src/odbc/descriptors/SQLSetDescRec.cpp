@@ -1,3 +1,4 @@
+#include "odbc/descriptors/changes.h"
 #include "odbc/descriptors/records.h"
 #include "odbc/frame.h"
 #include "runtime/bq_type_rules.h"
@@ -8,12 +9,15 @@ extern "C" SQLRETURN SQLSetDescRec(SQLHDESC handle, SQLSMALLINT number, SQLSMALL
                                    SQLSMALLINT subtype, SQLLEN length, SQLSMALLINT precision,
                                    SQLSMALLINT scale, SQLPOINTER data, SQLLEN* octet_length,
                                    SQLLEN* indicator) {
-    return frame<bq_descriptor>(__func__, handle, [&](bq_descriptor& descriptor) -> SQLRETURN {
+    const entry_point entry{__func__, refuse_if_busy};
+    return frame<bq_descriptor>(entry, handle, [&](bq_descriptor& descriptor) -> SQLRETURN {
         log_msg(descriptor, trace::entry,
                 "SQLSetDescRec: descriptor_handle=%p, rec=%d, type=%d, subtype=%d, length=%d, "
                 "precision=%d, scale=%d, data=%p, string_lengt=%p, indicator=%p",
                 handle, number, type, subtype, length, precision, scale, data, octet_length,
                 indicator);
+        const descriptor_hold hold(descriptor, {&descriptor});
+        if (!hold) return SQL_ERROR;
         bq_field* record = writable_record("SQLSetDescRec", descriptor, number);
         if (!record) return SQL_ERROR;
         // On an IPD nothing is stored and nothing is derived again, so that the description that

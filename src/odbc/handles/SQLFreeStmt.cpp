@@ -1,18 +1,22 @@
+#include "odbc/descriptors/changes.h"
 #include "odbc/handles/release_frame.h"
 
 namespace twbq {
 namespace {
 
-void unbind_all(bq_descriptor& descriptor) {
+SQLRETURN unbind_all(bq_statement& statement, bq_descriptor& descriptor) {
+    const descriptor_hold hold(statement, {&descriptor});
+    if (!hold) return SQL_ERROR;
     descriptor.records.clear();
     unbind(descriptor.bookmark_record);
+    return SQL_SUCCESS;
 }
 
 SQLRETURN free_statement(bq_statement& statement, SQLUSMALLINT option) {
     switch (option) {
         case SQL_CLOSE: bq_close_stmt(statement, false); break;
-        case SQL_UNBIND: unbind_all(*statement.ard); break;
-        case SQL_RESET_PARAMS: unbind_all(*statement.apd); break;
+        case SQL_UNBIND: return unbind_all(statement, *statement.ard);
+        case SQL_RESET_PARAMS: return unbind_all(statement, *statement.apd);
         default:
             log_msg(statement, trace::error, "SQLFreeStmt: unexpected option=%d", option);
             return fail(statement, sqlstate::general,
@@ -32,10 +36,7 @@ extern "C" SQLRETURN SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option) {
                 // Like a drop, these never wait for a call that is inside: it may wait on the
                 // service for as long as that takes.
                 const std::unique_lock alone(statement.call_mutex, std::try_to_lock);
-                if (!alone) {
-                    post_refusal(statement);
-                    return SQL_ERROR;
-                }
+                if (!alone) return post_refusal(statement);
                 clear_errors(statement);
                 return free_statement(statement, option);
             }
