@@ -143,19 +143,17 @@ bq_field setup_descriptor_fields(bq_statement& statement, std::size_t index,
     return describe_field(statement.connection, field, table_name);
 }
 
-SQLLEN declared_size(const bq_field& record) {
-    const bool by_precision =
-        is_binary_type(record.concise_type) || is_decimal_type(record.concise_type);
-    return by_precision ? record.precision : record.display_size;
-}
-
 SQLLEN column_size(const bq_field& record) {
     switch (record.concise_type) {
         case SQL_BIGINT: return 19;  // The display size has room for the sign as well.
         case SQL_INTEGER: return 10;
         case SQL_SMALLINT: return 5;
         case SQL_DOUBLE: return 15;
-        default: return declared_size(record);
+        default: {
+            const bool by_precision =
+                is_binary_type(record.concise_type) || is_decimal_type(record.concise_type);
+            return by_precision ? record.precision : record.display_size;
+        }
     }
 }
 

@@ -31,10 +31,8 @@ bq_field describe_field(bq_connection& connection, const bq_schema_field& field,
 bq_field setup_descriptor_fields(bq_statement& statement, std::size_t index,
                                  const bq_schema_field& field, std::string_view table_name = {});
 
-/// The size of a type that has no fixed one.
-SQLLEN declared_size(const bq_field& record);
-
-/// The size of a result column, in the digits of a number or the length of text or bytes.
+/// The size of a result column or a parameter, in the digits of a number or the length of text
+/// or bytes.
 SQLLEN column_size(const bq_field& record);
 
 /// Describes a TIMESTAMP with its microseconds, as a parameter always is: "HPTimestamp" only

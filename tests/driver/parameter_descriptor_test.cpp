@@ -33,10 +33,10 @@ TEST_F(ImplementationParameters, TakeSqlTypes) {
         {SQL_DESC_CONCISE_TYPE, SQL_VARCHAR, "ok", "12,0,0,0 12,16384,0"},
         {SQL_DESC_TYPE, SQL_DECIMAL, "ok", "3,0,38,0 3,38,0"},
         {SQL_DESC_TYPE, SQL_WVARCHAR, "ok", "-9,0,0,0 -9,16384,0"},
-        {SQL_DESC_CONCISE_TYPE, SQL_BIGINT, "ok", "-5,0,0,0 -5,16384,0"},
+        {SQL_DESC_CONCISE_TYPE, SQL_BIGINT, "ok", "-5,0,0,0 -5,19,0"},
         {SQL_DESC_CONCISE_TYPE, SQL_TYPE_TIMESTAMP, "ok", "9,3,6,0 93,16384,0"},
         {SQL_DESC_DATETIME_INTERVAL_CODE, SQL_CODE_DATE, "ok", "9,1,0,0 91,16384,0"},
-        {SQL_DESC_TYPE, SQL_DOUBLE, "ok", "8,0,0,0 8,16384,0"},
+        {SQL_DESC_TYPE, SQL_DOUBLE, "ok", "8,0,0,0 8,15,0"},
         {SQL_DESC_CONCISE_TYPE, SQL_C_DEFAULT, "error HY021", nullptr},
         {SQL_DESC_TYPE, SQL_INTERVAL_DAY, "error HY021", nullptr},
     };

@@ -198,7 +198,10 @@ TEST_F(Parameters, AreDescribedOnceByTheColumnsTheyMeet) {
     EXPECT_EQ(described(4), "error 07009");
     EXPECT_EQ(service.requests(query_call).size(), 1u);
     ASSERT_EQ(stmt.prepare("INSERT INTO orders (id, total) VALUES (MOD(5, 2), ?), (?, ?)"), "ok");
-    EXPECT_EQ(described(1) + " " + described(2) + " " + described(3), "2,38 -5,20 2,38");
+    EXPECT_EQ(described(1) + " " + described(2) + " " + described(3), "2,38 -5,19 2,38");
+    // Sizes are those of the columns' own descriptions, not their display sizes.
+    ASSERT_EQ(stmt.prepare("SELECT id FROM every_type WHERE f = ? AND i = ?"), "ok");
+    EXPECT_EQ(described(1) + " " + described(2), "8,15 -5,19");
 
     ASSERT_EQ(stmt.prepare("DELETE FROM missing WHERE a = ?"), "ok");
     EXPECT_EQ(described(1), "error HY000 HY000");

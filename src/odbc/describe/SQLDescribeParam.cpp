@@ -20,7 +20,7 @@ SQLRETURN describe_parameter(bq_statement& statement, int number, const type_des
         record = find_record(*statement.apd, number);
         if (!record || !is_bound(*record)) return fail(statement, sqlstate::invalid_index);
     }
-    write_description(out, *record, declared_size(*record));
+    write_description(out, *record, column_size(*record));
     return SQL_SUCCESS;
 }
 
