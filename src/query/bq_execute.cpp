@@ -127,6 +127,9 @@ SQLRETURN bq_run_parameter_sets(bq_statement& statement) {
         // Until it is known to have succeeded: an exception may end the call.
         if (statuses) statuses[set] = SQL_PARAM_ERROR;
         store(statement.ipd.header.rows_processed_ptr, ++processed);
+        // A set's records name it only where there is more than one.
+        const row_records about(statement,
+                                sets > 1 ? static_cast<SQLLEN>(set) + 1 : SQL_NO_ROW_NUMBER);
         if (run_set(statement, set) == SQL_ERROR) return SQL_ERROR;
         if (statuses) statuses[set] = SQL_PARAM_SUCCESS;
     }

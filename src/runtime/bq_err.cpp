@@ -14,8 +14,10 @@ constexpr std::string_view odbc_subclasses[] = {
     "HY110", "HY111", "HYT00", "HYT01", "IM001", "IM002", "IM003", "IM004", "IM005",
     "IM006", "IM007", "IM008", "IM010", "IM011", "IM012"};
 
-/// The records that this thread is setting apart, innermost first.
+/// The records that this thread is setting apart, and the rows that it is posting about, innermost
+/// first.
 thread_local set_apart* innermost = nullptr;
+thread_local row_records* innermost_row = nullptr;
 
 /// Descending states put errors ahead of warnings; equal states stay in the order of posting. A
 /// refusal comes after all of them, once.
@@ -65,7 +67,12 @@ void post(bq_handle_header& handle, const error_description& state, SQLINTEGER n
     size += bq_vsprintf(std::span(buffer).subspan(size), non_ascii::keep, detail, args).size();
     const std::string_view message(buffer, size);
     try {
-        insert_record(handle, {native, state.sqlstate, bq_string(message), column, refusal});
+        insert_record(handle, {.native = native,
+                               .sqlstate = state.sqlstate,
+                               .message = bq_string(message),
+                               .column_number = column,
+                               .row_number = row_records::row_of(handle),
+                               .refusal = refusal});
     } catch (const std::bad_alloc&) {
         return;
     }
@@ -83,6 +90,22 @@ void post_record(bq_handle_header& handle, const error_description& state, SQLIN
 SQLRETURN post_refusal(bq_handle_header& handle) {
     post(handle, sqlstate::sequence_error, 0, SQL_NO_COLUMN_NUMBER, "", {}, true);
     return SQL_ERROR;
+}
+
+row_records::row_records(bq_handle_header& handle, SQLLEN row)
+    : handle(handle), row(row), outer(innermost_row) {
+    innermost_row = this;
+}
+
+row_records::~row_records() {
+    innermost_row = outer;
+}
+
+SQLLEN row_records::row_of(const bq_handle_header& handle) {
+    for (const row_records* scope = innermost_row; scope; scope = scope->outer) {
+        if (&scope->handle == &handle) return scope->row;
+    }
+    return SQL_NO_ROW_NUMBER;
 }
 
 std::optional<bq_diag_record> get_msg_record(const bq_handle_header& handle, int number) {

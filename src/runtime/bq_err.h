@@ -101,6 +101,24 @@ private:
 /// Copies every record of `source` to `handle`.
 void duplicate_err_msg(bq_handle_header& handle, const bq_handle_header& source);
 
+/// Numbers the records that this thread posts on `handle` while it lives: they are about one row
+/// of a rowset, or one parameter set, counted from 1.
+class row_records {
+public:
+    row_records(bq_handle_header& handle, SQLLEN row);
+    ~row_records();
+    row_records(const row_records&) = delete;
+    row_records& operator=(const row_records&) = delete;
+
+    /// What this thread's records on `handle` are about now: a row, or SQL_NO_ROW_NUMBER.
+    static SQLLEN row_of(const bq_handle_header& handle);
+
+private:
+    const bq_handle_header& handle;
+    const SQLLEN row;
+    row_records* const outer;
+};
+
 enum class state_part { state_class, subclass };
 
 /// Whether ODBC, rather than ISO 9075, defines that part of the record's state.

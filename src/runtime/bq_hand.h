@@ -23,6 +23,7 @@ struct bq_diag_record {
     std::string_view sqlstate;
     bq_string message;
     SQLINTEGER column_number;
+    SQLLEN row_number = SQL_NO_ROW_NUMBER;  ///< The row of a rowset or the parameter set, from 1.
     bool refusal = false;  ///< HY010 for a call that found another inside the handle.
 };
 

@@ -402,10 +402,34 @@ TEST_F(Arrays, RowWiseSetsStopAtTheFirstFailure) {
     SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_BIND_OFFSET_PTR, &offset, 0);
     bind(&rows[0].id, rows[0].name, &rows[0].length);
     EXPECT_EQ(insert(), "error 22003");
+    EXPECT_EQ(stmt.row_numbers(), "3");
     EXPECT_EQ(processed, 3u);
     EXPECT_THAT(statuses, ElementsAre(SQL_PARAM_SUCCESS, SQL_PARAM_SUCCESS, SQL_PARAM_ERROR,
                                       SQL_PARAM_UNUSED));
     EXPECT_EQ(inserted(), "4|a;5|b");
+}
+
+TEST_F(Arrays, ARecordNamesTheSetWhoseJobFailed) {
+    bind(ids, names, lengths);
+    // The jobs of the sets, not the dry run that describes the parameters.
+    const auto refuse_job = [&](int skip) {
+        service.command("script",
+                        "'match': {'path': '/queries$', 'body': 'queryParameters'}, "
+                        "'skip': " +
+                            std::to_string(skip) +
+                            ", 'reply': {'status': 400, 'json': {'error': "
+                            "{'code': 400, 'message': 'no'}}}");
+    };
+    refuse_job(2);
+    EXPECT_EQ(insert(), "error HY000");
+    EXPECT_EQ(stmt.row_numbers(), "3");
+    EXPECT_THAT(statuses, ElementsAre(SQL_PARAM_SUCCESS, SQL_PARAM_SUCCESS, SQL_PARAM_ERROR,
+                                      SQL_PARAM_UNUSED));
+    // One set is no array: its failure is the statement's.
+    SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, number(1), 0);
+    refuse_job(0);
+    EXPECT_EQ(insert(), "error HY000");
+    EXPECT_EQ(stmt.row_numbers(), "-1");
 }
 
 TEST_F(Arrays, AreRefusedWhereASetWouldBeLost) {

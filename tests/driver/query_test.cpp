@@ -139,6 +139,7 @@ TEST_F(Query, APageThatCannotBeReadIsNeverTheEnd) {
     service.reply(page_call, "{'jobComplete': false}");
     service.reply(page_call, "{}");
     EXPECT_EQ(stmt(SQLFetch(stmt)), "info 08S01");
+    EXPECT_EQ(stmt.row_numbers(), "-1");  // The page's failure, not a row's.
     EXPECT_THAT(statuses, ElementsAre(SQL_ROW_SUCCESS, SQL_ROW_SUCCESS, SQL_ROW_ERROR));
     EXPECT_EQ(stmt(SQLFetch(stmt)), "error HY000");
     EXPECT_EQ(stmt(SQLFetch(stmt)), "error HY000");
@@ -161,6 +162,7 @@ TEST_F(Query, FillsColumnWiseRowsetsAndReportsEachRow) {
     ASSERT_EQ(stmt.execute("SELECT 1"), "ok");
     // A row that cannot be read is an error of its own, and the rows after it are read.
     EXPECT_EQ(stmt(SQLFetch(stmt)), "info 22003 01S07");
+    EXPECT_EQ(stmt.row_numbers(), "2 3");
     EXPECT_THAT(statuses, ElementsAre(SQL_ROW_SUCCESS, SQL_ROW_ERROR, SQL_ROW_SUCCESS_WITH_INFO,
                                       SQL_ROW_SUCCESS));
     EXPECT_EQ(fetched, 4u);

@@ -50,6 +50,17 @@ statement::statement(SQLHDBC connection) {
     EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, connection, &handle), SQL_SUCCESS);
 }
 
+std::string statement::row_numbers() const {
+    std::string all;
+    SQLLEN row = 0;
+    for (SQLSMALLINT i = 1; SQLGetDiagField(SQL_HANDLE_STMT, handle, i, SQL_DIAG_ROW_NUMBER, &row,
+                                            0, nullptr) == SQL_SUCCESS;
+         ++i) {
+        all += (all.empty() ? "" : " ") + std::to_string(row);
+    }
+    return all;
+}
+
 std::string statement::execute(const std::string& sql) const {
     SQLFreeStmt(handle, SQL_CLOSE);
     return (*this)(SQLExecDirect(handle, ansi(sql), static_cast<SQLINTEGER>(sql.size())));

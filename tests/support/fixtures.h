@@ -44,6 +44,8 @@ struct statement {
         return outcome(result, SQL_HANDLE_STMT, handle);
     }
     std::string message() const { return messages(SQL_HANDLE_STMT, handle); }
+    /// The row, or parameter set, that each record is about: "2 3", or "-1" for none.
+    std::string row_numbers() const;
 
     /// These two close the previous result first.
     std::string execute(const std::string& sql) const;

@@ -38,7 +38,7 @@ SQLRETURN write_record_field(bq_handle_header& owner, const bq_diag_record& reco
         case SQL_DIAG_MESSAGE_TEXT: return write_text(out, record.message);
         case SQL_DIAG_CLASS_ORIGIN: return origin(state_part::state_class);
         case SQL_DIAG_SUBCLASS_ORIGIN: return origin(state_part::subclass);
-        case SQL_DIAG_ROW_NUMBER: return write_answer(out, SQLLEN{0});
+        case SQL_DIAG_ROW_NUMBER: return write_answer(out, record.row_number);
         case SQL_DIAG_COLUMN_NUMBER: return write_answer(out, record.column_number);
         case SQL_DIAG_CONNECTION_NAME:
             return connection ? write_text(out, bq_wprintf("NetConn: %p", connection)) : SQL_ERROR;

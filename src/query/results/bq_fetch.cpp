@@ -58,7 +58,10 @@ SQLRETURN step_to_next_row(bq_statement& statement) {
 SQLRETURN bq_fetch_row(bq_statement& statement, std::size_t row) {
     log_msg(statement, trace::entry, "bq_fetch_row: statement_handle=%p", &statement);
     SQLRETURN result = step_to_next_row(statement);
-    if (result == SQL_SUCCESS) result = transfer_bound_columns(statement, row);
+    if (result == SQL_SUCCESS) {
+        const row_records about(statement, static_cast<SQLLEN>(row) + 1);
+        result = transfer_bound_columns(statement, row);
+    }
     log_msg(statement, trace::exit, "bq_fetch_row: return value=%d", result);
     return result;
 }
