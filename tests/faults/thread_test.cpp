@@ -211,6 +211,32 @@ TEST_F(Connected, AJobIsCancelledOnceWhicheverThreadCancelsIt) {
     for (const auto& [path, count] : cancels) EXPECT_EQ(count, 1) << path;
 }
 
+TEST_F(Connected, AnImplementationDescriptorIsReadBetweenTheCallsThatReplaceIt) {
+    const SQLHDESC columns = stmt.descriptor(SQL_ATTR_IMP_ROW_DESC);
+    const SQLHDESC parameters = stmt.descriptor(SQL_ATTR_IMP_PARAM_DESC);
+    SQLINTEGER id = 1;
+    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr);
+    const std::jthread reader([&](const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
+            char name[64];
+            SQLSMALLINT type = 0;
+            SQLGetDescField(columns, 1, SQL_DESC_NAME, name, sizeof name, nullptr);
+            SQLGetDescRec(parameters, 1, ansi(name), sizeof name, nullptr, &type, nullptr, nullptr,
+                          nullptr, nullptr, nullptr);
+        }
+    });
+    // Each execution replaces the columns and the description of the parameters.
+    for (int round = 0; round < 200; ++round) {
+        ASSERT_EQ(
+            stmt(SQLExecDirect(stmt,
+                               ansi(round % 2 ? "SELECT name FROM customers WHERE id = ?"
+                                              : "SELECT id, name FROM customers WHERE id = ?"),
+                               SQL_NTS)),
+            "ok");
+        SQLFreeStmt(stmt, SQL_CLOSE);
+    }
+}
+
 TEST_F(Running, NoHandleIsFreedOrResetUnderACall) {
     std::jthread fetcher = fetch_slowly();
     const statement idle(db);

@@ -24,6 +24,7 @@ SQLRETURN get_field(const char* name, SQLHDESC handle, SQLSMALLINT number, SQLSM
             "%s: descriptor_handle=%p, rsc=%d, field_identifier=%d, value=%p, buffer_length=%d, "
             "string_length=%p",
             name, handle, number, id, out.data, out.capacity, out.length_pointer());
+        const auto still = hold_for_reading(descriptor);
         if (describe_for_reading(name, descriptor, out.wide) == SQL_ERROR) return SQL_ERROR;
         if (const auto value = header_answer(descriptor, id)) return write_answer(out, *value);
         const bq_field* record = readable_record(descriptor, number);

@@ -19,6 +19,7 @@ SQLRETURN get_record(const char* name, SQLHDESC handle, SQLSMALLINT number, cons
                 "type=%p, sub_type=%p, length=%p, precision=%p, scale=%p, nullable=%p",
                 name, handle, number, label.data, label.capacity, label.length_pointer(), out.type,
                 out.subtype, out.octet_length, out.precision, out.scale, out.nullable);
+        const auto still = hold_for_reading(descriptor);
         if (describe_for_reading(name, descriptor, label.wide) == SQL_ERROR) return SQL_ERROR;
         if (!label.wide) {
             log_msg(descriptor, trace::detail, "desc: app_desc %d, field_count %d",

@@ -38,11 +38,15 @@ SQLRETURN describe_parameters(bq_descriptor& ipd, bq_statement& statement, bool 
 
 }  // namespace
 
+std::unique_lock<std::mutex> hold_for_reading(const bq_descriptor& descriptor) {
+    if (descriptor.role == descriptor_role::application) return {};
+    // A statement's function only tries a descriptor's lock, so this order cannot deadlock.
+    return std::unique_lock(descriptor.statement.load()->call_mutex);
+}
+
 SQLRETURN describe_for_reading(const char* function, bq_descriptor& descriptor, bool wide) {
     if (descriptor.role == descriptor_role::application) return SQL_SUCCESS;
-    // No statement function locks a descriptor, so this order cannot deadlock.
     bq_statement& statement = *descriptor.statement;
-    const std::lock_guard lock(statement.call_mutex);
     return descriptor.role == descriptor_role::result_columns
                ? describe_columns(function, descriptor, statement)
                : describe_parameters(descriptor, statement, wide);
