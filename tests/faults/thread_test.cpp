@@ -237,6 +237,26 @@ TEST_F(Connected, AnImplementationDescriptorIsReadBetweenTheCallsThatReplaceIt) 
     }
 }
 
+TEST_F(Connected, TheCountsOfACallAreReadBetweenTheCallsThatSetThem) {
+    const std::jthread reader([&](const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
+            SQLLEN count = 0;
+            char function[32];
+            for (const SQLSMALLINT id : {SQL_DIAG_ROW_COUNT, SQL_DIAG_CURSOR_ROW_COUNT}) {
+                SQLGetDiagField(SQL_HANDLE_STMT, stmt, 0, id, &count, 0, nullptr);
+            }
+            SQLGetDiagField(SQL_HANDLE_STMT, stmt, 0, SQL_DIAG_DYNAMIC_FUNCTION, function,
+                            sizeof function, nullptr);
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        const char* text =
+            round % 2 ? "SELECT id FROM customers" : "DELETE FROM orders WHERE id > 10";
+        ASSERT_EQ(stmt(SQLExecDirect(stmt, ansi(text), SQL_NTS)), "ok");
+        SQLFreeStmt(stmt, SQL_CLOSE);
+    }
+}
+
 TEST_F(Running, NoHandleIsFreedOrResetUnderACall) {
     std::jthread fetcher = fetch_slowly();
     const statement idle(db);

@@ -60,8 +60,12 @@ SQLRETURN get_field(const char* name, SQLSMALLINT type, SQLHANDLE handle, SQLSMA
             if (id == SQL_DIAG_NUMBER) return write_answer(out, get_msg_count(owner));
             if (is_one_of(id, {SQL_DIAG_CURSOR_ROW_COUNT, SQL_DIAG_ROW_COUNT,
                                SQL_DIAG_DYNAMIC_FUNCTION, SQL_DIAG_DYNAMIC_FUNCTION_CODE})) {
-                const bq_statement* statement = handle_as<bq_statement>(handle);
-                return statement ? write_answer(out, statement_field(*statement, id)) : SQL_ERROR;
+                bq_statement* statement = handle_as<bq_statement>(handle);
+                if (!statement) return SQL_ERROR;
+                // These are the statement's own, which its calls change: one that is inside is
+                // waited for, as by SQLRowCount.
+                const std::lock_guard lock(statement->call_mutex);
+                return write_answer(out, statement_field(*statement, id));
             }
             if (number < 1) return SQL_ERROR;
             const auto record = get_msg_record(owner, number);
