@@ -80,6 +80,9 @@ SQLRETURN frame(const entry_point& entry, SQLHANDLE handle, Work&& work) {
             return work(*record);
         }
     });
+    if constexpr (std::is_same_v<Record, bq_statement>) {
+        if (lock.owns_lock()) keep_counts(*record);
+    }
 
     if (entry.options.exit != exit_form::none && traces(*record, trace::exit)) {
         const bool named = entry.options.exit == exit_form::name;

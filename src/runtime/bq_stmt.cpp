@@ -18,6 +18,28 @@ bq_job current_job(bq_statement& statement) {
     return statement.job;
 }
 
+namespace {
+
+bq_call_counts counts_now(const bq_statement& statement) {
+    return {statement.total_rows, statement.row_count, statement.shape.statement_kind};
+}
+
+}  // namespace
+
+void keep_counts(bq_statement& statement) {
+    const bq_call_counts counts = counts_now(statement);
+    const std::lock_guard lock(statement.diag_mutex);
+    statement.left_counts = counts;
+}
+
+bq_call_counts last_counts(bq_statement& statement) {
+    if (const std::unique_lock idle(statement.call_mutex, std::try_to_lock); idle) {
+        return counts_now(statement);
+    }
+    const std::lock_guard lock(statement.diag_mutex);
+    return statement.left_counts;
+}
+
 void drop_rows(bq_statement& statement) {
     statement.page = {};
     statement.row_number = 0;

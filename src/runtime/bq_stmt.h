@@ -66,6 +66,13 @@ struct bq_job {
     bool cancel_sent = false;   ///< A cancel has gone out, answered or not: none goes again.
 };
 
+/// What SQLGetDiagField tells of a statement's last call.
+struct bq_call_counts {
+    std::int64_t total_rows = 0;
+    std::optional<std::int64_t> row_count;
+    sql_kind statement_kind = sql_kind::other;
+};
+
 struct bq_statement : bq_handle_header {
     static constexpr handle_tag own_tag = handle_tag::BQ_STATEMENT_HANDLE;
 
@@ -97,9 +104,20 @@ struct bq_statement : bq_handle_header {
     std::atomic<bool> cancel_requested = false;
     std::mutex job_mutex;
     bq_job job;
+
+    /// The counts as the last call left them, under `diag_mutex`, for a diagnostic call that finds
+    /// another call inside.
+    bq_call_counts left_counts;
 };
 
 bq_job current_job(bq_statement& statement);
+
+/// Keeps the counts as they stand, for `last_counts`. The caller holds the statement's call lock.
+void keep_counts(bq_statement& statement);
+
+/// The counts of the statement's last call: as they stand between its calls, and as the last one
+/// left them while another is inside, since a diagnostic call waits for none.
+bq_call_counts last_counts(bq_statement& statement);
 
 /// Drops the rows and the job. The columns and the counts stay.
 void drop_rows(bq_statement& statement);

@@ -257,6 +257,33 @@ TEST_F(Connected, TheCountsOfACallAreReadBetweenTheCallsThatSetThem) {
     }
 }
 
+TEST_F(Running, TheCountsOfACallAreReadWithoutWaitingForTheNext) {
+    // The second fetch waits on the service without end, until it is cancelled.
+    service.set("'max_page_rows': 1");
+    ASSERT_EQ(stmt.execute("SELECT id FROM customers ORDER BY id"), "ok");
+    ASSERT_EQ(stmt(SQLFetch(stmt)), "ok");
+    const std::size_t pages = service.requests(page_call).size();
+    service.script(page_call, "'fault': 'stall_headers'");
+    auto fetching = std::async(std::launch::async, [&] { return stmt(SQLFetch(stmt)); });
+    service.await_request(page_call, pages + 1);
+
+    auto reading = std::async(std::launch::async, [&] {
+        SQLLEN count = -2;
+        char function[32] = "?";
+        SQLGetDiagField(SQL_HANDLE_STMT, stmt, 0, SQL_DIAG_CURSOR_ROW_COUNT, &count, 0, nullptr);
+        SQLGetDiagField(SQL_HANDLE_STMT, stmt, 0, SQL_DIAG_DYNAMIC_FUNCTION, function,
+                        sizeof function, nullptr);
+        return std::to_string(count) + " " + function;
+    });
+    const bool answered = reading.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    EXPECT_EQ(SQLCancel(stmt), SQL_SUCCESS);
+    ASSERT_EQ(fetching.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+    EXPECT_EQ(fetching.get(), "error HY008");
+    EXPECT_TRUE(answered);
+    // What the running call's predecessor left, as between the calls.
+    EXPECT_EQ(reading.get(), "3 SELECT CURSOR");
+}
+
 TEST_F(Running, NoHandleIsFreedOrResetUnderACall) {
     std::jthread fetcher = fetch_slowly();
     const statement idle(db);

@@ -18,10 +18,10 @@ constexpr dynamic_function dynamic_functions[] = {
     {sql_kind::insert, "INSERT", SQL_DIAG_INSERT},
 };
 
-answer statement_field(const bq_statement& statement, SQLSMALLINT id) {
-    if (id == SQL_DIAG_CURSOR_ROW_COUNT) return statement.total_rows;
-    if (id == SQL_DIAG_ROW_COUNT) return statement.row_count.value_or(-1);
-    const auto* known = find_row(dynamic_functions, statement.shape.statement_kind);
+answer statement_field(const bq_call_counts& counts, SQLSMALLINT id) {
+    if (id == SQL_DIAG_CURSOR_ROW_COUNT) return counts.total_rows;
+    if (id == SQL_DIAG_ROW_COUNT) return counts.row_count.value_or(-1);
+    const auto* known = find_row(dynamic_functions, counts.statement_kind);
     if (id == SQL_DIAG_DYNAMIC_FUNCTION) return known ? known->name : "";
     return known ? known->code : SQL_DIAG_UNKNOWN_STATEMENT;
 }
@@ -62,10 +62,7 @@ SQLRETURN get_field(const char* name, SQLSMALLINT type, SQLHANDLE handle, SQLSMA
                                SQL_DIAG_DYNAMIC_FUNCTION, SQL_DIAG_DYNAMIC_FUNCTION_CODE})) {
                 bq_statement* statement = handle_as<bq_statement>(handle);
                 if (!statement) return SQL_ERROR;
-                // These are the statement's own, which its calls change: one that is inside is
-                // waited for, as by SQLRowCount.
-                const std::lock_guard lock(statement->call_mutex);
-                return write_answer(out, statement_field(*statement, id));
+                return write_answer(out, statement_field(last_counts(*statement), id));
             }
             if (number < 1) return SQL_ERROR;
             const auto record = get_msg_record(owner, number);
