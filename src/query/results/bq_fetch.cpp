@@ -74,25 +74,43 @@ SQLUSMALLINT row_status(SQLRETURN result) {
     }
 }
 
+/// Whether making the next row current lets go of the held page.
+bool leaves_page(const bq_result_page& page) {
+    return page.returned_rows.empty() && page.current_row >= json_array_size(page.page_rows);
+}
+
 /// What a fetch has read of its rowset so far.
 struct rowset_reading {
     SQLULEN fetched = 0, failed = 0;
     SQLRETURN last = SQL_SUCCESS;
     bool warned = false;
     std::vector<SQLUSMALLINT> statuses;
-    std::vector<json_ptr> taken;  ///< The cells of its rows, where there are several to give back.
+    /// The cells of the rows that it took, to give back if it is stopped. Those of the held page
+    /// are only borrowed until the page is let go.
+    std::vector<json_ptr> held;
+    std::vector<const json_t*> borrowed;
+
+    void hold_borrowed() {
+        for (const json_t* cells : borrowed)
+            held.emplace_back(json_incref(const_cast<json_t*>(cells)));
+        borrowed.clear();
+    }
+
+    void take(const bq_result_page& page) {
+        borrowed.push_back(page.row_cells);
+        if (page.held_cells) hold_borrowed();  // Gone with the next row.
+    }
 };
 
 /// A row whose columns cannot all be converted is an error of its own, and the rows after it are
 /// still read. The rowset ends early only with the result, or at a page that cannot be read.
 void read_rowset(bq_statement& statement, SQLULEN size, rowset_reading& reading) {
+    if (size > 1) reading.borrowed.reserve(size);
     while (reading.fetched < size) {
+        if (!reading.borrowed.empty() && leaves_page(statement.page)) reading.hold_borrowed();
         reading.last = bq_fetch_row(statement, reading.fetched);
         if (!statement.page.on_row) break;
-        if (size > 1) {
-            const auto cells = const_cast<json_t*>(statement.page.row_cells);
-            reading.taken.emplace_back(json_incref(cells));
-        }
+        if (size > 1) reading.take(statement.page);
         reading.warned |= reading.last == SQL_SUCCESS_WITH_INFO;
         reading.failed += reading.last == SQL_ERROR;
         if (!reading.statuses.empty()) reading.statuses[reading.fetched] = row_status(reading.last);
@@ -107,10 +125,11 @@ void read_rowset(bq_statement& statement, SQLULEN size, rowset_reading& reading)
 /// A time-out or a cancel fails the whole fetch, and leaves the cursor where it was: the rows that
 /// it had taken come again first.
 SQLRETURN give_back(bq_statement& statement, rowset_reading& reading, const wait_stopped& stop) {
+    reading.hold_borrowed();
     std::vector<json_ptr>& returned = statement.page.returned_rows;
-    returned.reserve(returned.size() + reading.taken.size());
-    std::move(reading.taken.rbegin(), reading.taken.rend(), std::back_inserter(returned));
-    statement.row_number -= reading.taken.size();
+    returned.reserve(returned.size() + reading.held.size());
+    std::move(reading.held.rbegin(), reading.held.rend(), std::back_inserter(returned));
+    statement.row_number -= reading.held.size();
     return post_stop(statement, stop);
 }
 
