@@ -77,6 +77,14 @@ bool is_number(const conversion& cell) {
     return number && number->rest.empty();
 }
 
+/// A number that the buffer may be too short for, in characters of `unit` bytes.
+bool is_short_number(const conversion& cell, std::size_t unit) {
+    const bool short_buffer =
+        cell.target.data && cell.buffer_length > 0 &&
+        (cell.text.size() + 1) * unit > static_cast<std::size_t>(cell.buffer_length);
+    return short_buffer && is_number(cell);
+}
+
 /// What a reading said of the cell, with what writing it out said.
 SQLRETURN either(SQLRETURN read, SQLRETURN put) {
     return put == SQL_ERROR ? SQL_ERROR : std::max(read, put);
@@ -87,7 +95,9 @@ SQLRETURN bq_get_char(conversion& cell) {
     char buffer[date_time_room];
     const SQLRETURN read = to_display_text(cell, buffer);
     if (read == SQL_ERROR) return SQL_ERROR;
-    if (is_number(cell)) return either(read, put_number(cell, cell.text, sizeof(char)));
+    if (is_short_number(cell, sizeof(char))) {
+        return either(read, put_number(cell, cell.text, sizeof(char)));
+    }
     const std::string_view shown = first_units(cell.text, length_cap(cell));
     return either(read, put_bytes(cell, shown, terminator::zero));
 }
@@ -97,7 +107,9 @@ SQLRETURN bq_get_wchar(conversion& cell) {
     char buffer[date_time_room];
     const SQLRETURN read = to_display_text(cell, buffer);
     if (read == SQL_ERROR) return SQL_ERROR;
-    if (is_number(cell)) return either(read, put_number(cell, cell.text, sizeof(char16_t)));
+    if (is_short_number(cell, sizeof(char16_t))) {
+        return either(read, put_number(cell, cell.text, sizeof(char16_t)));
+    }
     return either(read, put_wide(cell, cell.text, length_cap(cell)));
 }
 
