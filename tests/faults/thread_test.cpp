@@ -329,7 +329,7 @@ TEST_F(Running, NoDescriptorThatItUsesChangesUnderIt) {
     std::jthread fetcher = fetch_slowly();
 
     SQLINTEGER elsewhere = 0;
-    SQLLEN length = 0;
+    SQLLEN length = 0, offset = 0;
     const std::tuple<SQLSMALLINT, SQLHANDLE, std::function<SQLRETURN()>> changes[] = {
         {SQL_HANDLE_DESC, rows, [&] { return SQLSetDescField(rows, 0, SQL_DESC_COUNT, 0, 0); }},
         {SQL_HANDLE_DESC, rows,
@@ -346,6 +346,9 @@ TEST_F(Running, NoDescriptorThatItUsesChangesUnderIt) {
         {SQL_HANDLE_STMT, other,
          [&] { return SQLBindCol(other, 1, SQL_C_SLONG, &elsewhere, 0, nullptr); }},
         {SQL_HANDLE_STMT, other, [&] { return SQLFreeStmt(other, SQL_UNBIND); }},
+        // An attribute of the other statement that its rows descriptor holds.
+        {SQL_HANDLE_STMT, other,
+         [&] { return SQLSetStmtAttr(other, SQL_ATTR_ROW_BIND_OFFSET_PTR, &offset, 0); }},
         {SQL_HANDLE_STMT, stmt,
          [&] {
              return SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,

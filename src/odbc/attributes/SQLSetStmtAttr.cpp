@@ -1,4 +1,5 @@
 #include "odbc/attributes/attribute_tables.h"
+#include "odbc/descriptors/changes.h"
 #include "odbc/descriptors/fields.h"
 #include "odbc/frame.h"
 
@@ -14,8 +15,13 @@ bool is_rowset_size(SQLINTEGER id) {
 std::optional<SQLRETURN> store_attribute(bq_statement& statement, SQLINTEGER id, SQLULEN value) {
     if (is_rowset_size(id) && value == 0) value = 1;
     if (const auto* row = find_row(descriptor_attributes, id)) {
-        if (!set_header_field(descriptor_in(statement, row->slot).header, row->field, value))
-            return std::nullopt;
+        bq_descriptor& descriptor = descriptor_in(statement, row->slot);
+        // An application descriptor may be another statement's as well, whose call reads it.
+        std::optional<descriptor_hold> hold;
+        if (descriptor.role == descriptor_role::application &&
+            !hold.emplace(statement, std::initializer_list<bq_descriptor*>{&descriptor}))
+            return SQL_ERROR;
+        if (!set_header_field(descriptor.header, row->field, value)) return std::nullopt;
         return SQL_SUCCESS;
     }
     const auto* row = find_row(statement_attributes, id);
