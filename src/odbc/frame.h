@@ -63,9 +63,12 @@ SQLRETURN frame(const entry_point& entry, SQLHANDLE handle, Work&& work) {
     if (inside.refusal() == handle_mark::closing) return SQL_INVALID_HANDLE;
     if (inside.refusal()) return post_refusal(*record);
     std::unique_lock lock(record->call_mutex, std::defer_lock);
-    if (entry.options.lock && entry.options.wait) lock.lock();
-    if (entry.options.lock && !entry.options.wait && !lock.try_lock()) {
-        return post_refusal(*record);
+    if (entry.options.lock) {
+        if (entry.options.wait) {
+            lock.lock();
+        } else if (!lock.try_lock()) {
+            return post_refusal(*record);
+        }
     }
     if (entry.options.clear) clear_errors(*record);
     if constexpr (std::is_same_v<Record, bq_statement>) {
