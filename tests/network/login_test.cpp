@@ -7,6 +7,7 @@
 
 #include "odbc/setup/bq_setup_tool.h"
 #include "support/fixtures.h"
+#include "support/process.h"
 
 // These run in a network of their own, where the stand-in has the service's names and port.
 
@@ -14,15 +15,15 @@ namespace twbq::test {
 namespace {
 
 struct Login : testing::Test {
+    using redirect_change = std::function<std::string(std::string)>;
+    static std::string as_it_is(std::string target) { return target; }
+
     Login() { setenv("SSL_CERT_FILE", service["ca_file"].c_str(), 1); }
 
     /// Runs `login` while playing the user: opens the address that it prints, and delivers the
     /// redirect that `before` gives back after doing what it will on the login's port.
     template <class Call>
-    auto with_browser(
-        Call login, const std::function<std::string(std::string)>& before = [](std::string target) {
-            return target;
-        }) {
+    auto with_browser(Call login, const redirect_change& before = as_it_is) {
         int output[2];
         std::fflush(stdout);
         const int terminal = dup(STDOUT_FILENO);
@@ -35,11 +36,15 @@ struct Login : testing::Test {
         for (const int descriptor : {terminal, output[0], output[1]}) close(descriptor);
 
         const std::size_t start = invitation.find("https://");
-        const std::string url = invitation.substr(start, invitation.size() - start - 2);
+        browse(invitation.substr(start, invitation.size() - start - 2), before);
+        return result.get();
+    }
+
+    /// Has the provider answer `url`, and delivers its redirect as `before` gives it back.
+    void browse(const std::string& url, const redirect_change& before = as_it_is) {
         const std::string target = before(
             service.command("authorize", "'url': '" + consent_page(url) + "'")["redirect"].text());
         EXPECT_THAT(visit(target), HasSubstr("OAuth done. Close browser"));
-        return result.get();
     }
 
     /// Asks the login's port for `target`, and gives the reply.
@@ -269,6 +274,36 @@ TEST_F(Login, TheSetupToolGetsARefreshTokenThatWorks) {
     consent_page = without_consent;
     EXPECT_THAT(with_browser(authenticate),
                 testing::MatchesRegex("1 .*connection: Zero length refresh token returned"));
+}
+
+// The README's lines, with the library that this build made in place of the installed one.
+TEST_F(Login, TheReadmesLinesGetARefreshToken) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "Python cannot load a library built with the address sanitizer";
+#endif
+    const std::string readme = read_file(TWBQ_README), installed = "/usr/local/lib/libtwbq.so";
+    const std::size_t call = readme.find("driver_authenticate(None");
+    ASSERT_NE(call, readme.npos);
+    const std::size_t start = readme.rfind("```python\n", call) + 10;
+    std::string lines = readme.substr(start, readme.find("```", call) - start);
+    ASSERT_NE(lines.find(installed), lines.npos);
+    const std::string script = scratch_directory() / "authenticate.py";
+    write_file(script,
+               lines.replace(lines.find(installed), installed.size(), TWBQ_LIBRARY_WITH_CLIENT));
+
+    process python({"python3", script}, SIGTERM);
+    const std::string prompt = "Connect a web browser to: ";
+    std::string line;
+    while (!(line = python.read_line()).starts_with(prompt)) continue;
+    browse(line.substr(prompt.size()));
+    while ((line = python.read_line()).empty()) continue;
+    ASSERT_THAT(line, testing::StartsWith("1//refresh-"));
+    EXPECT_EQ(db.open("Consumer_Key=" + service["client_id"] +
+                      ";Consumer_Secret=" + service["client_secret"] +
+                      ";Project_Id=demo-project;Dataset=shop;" + "Refresh_Token=" + line),
+              "ok")
+        << db.message();
+    EXPECT_EQ(statement(db).query("SELECT COUNT(*) FROM orders"), "3");
 }
 
 }  // namespace
