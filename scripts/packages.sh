@@ -17,11 +17,54 @@ install_missing() {
     echo "Installing ${missing[*]}" >&2
     ((EUID == 0)) || as_root=(sudo)
     "${as_root[@]}" apt-get update -qq >&2
+    local held=false status=0
+    if refuse_starts "${as_root[@]}"; then held=true; fi
+    trap '! $held || allow_starts "${as_root[@]}"; exit 130' INT TERM
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -qq -y --no-install-recommends "${missing[@]}" >&2
+        apt-get install -qq -y --no-install-recommends "${missing[@]}" >&2 || status=$?
+    ! $held || allow_starts "${as_root[@]}"
+    trap - INT TERM
+    ((status == 0)) || return "$status"
     for package in "${new_daemons[@]}"; do
         if is_installed "$package"; then put_down "$package" "${as_root[@]}"; fi
     done
+}
+
+# What invoke-rc.d and deb-systemd-invoke ask before they start or stop a service.
+policy=${DPKG_ROOT:-}/usr/sbin/policy-rc.d
+own_policy='#!/bin/sh
+# Put here by libtwbq for the length of an install: no service starts or stops meanwhile.
+exit 101'
+
+# Usage: refuse_starts [COMMAND PREFIX...]
+# Keeps the install from starting what it brings: squid, once started, takes half a minute to stop
+# again. The policy found in place is kept beside, for allow_starts to put back.
+refuse_starts() {
+    local ours=false
+    [[ $(cat "$policy" 2>/dev/null) == "$own_policy" ]] && ours=true
+    if [[ -e $policy.kept || -L $policy.kept ]]; then
+        # A run that was killed left its own in place; anything else here is not ours to replace.
+        if ! $ours; then
+            echo "Leaving $policy alone: $policy.kept is in the way" >&2
+            return 1
+        fi
+    elif [[ -e $policy || -L $policy ]] && ! $ours; then
+        "$@" mv "$policy" "$policy.kept" || return 1
+    fi
+    if ! { "$@" mkdir -p "${policy%/*}" && "$@" tee "$policy.new" <<<"$own_policy" >/dev/null &&
+        "$@" chmod 755 "$policy.new" && "$@" mv "$policy.new" "$policy"; }; then
+        allow_starts "$@"
+        return 1
+    fi
+}
+
+# Usage: allow_starts [COMMAND PREFIX...]
+allow_starts() {
+    if [[ -e $policy.kept || -L $policy.kept ]]; then
+        "$@" mv "$policy.kept" "$policy"
+    else
+        "$@" rm -f "$policy"
+    fi
 }
 
 # Usage: put_down PACKAGE [COMMAND PREFIX...]
