@@ -43,6 +43,7 @@ bq_call_counts last_counts(bq_statement& statement) {
 void drop_rows(bq_statement& statement) {
     statement.page = {};
     statement.row_number = 0;
+    statement.rowset = {};
     statement.executed = false;
     const std::lock_guard lock(statement.job_mutex);
     statement.job = {};

@@ -94,6 +94,13 @@ struct bq_statement : bq_handle_header {
     bq_result_page page;
     std::int64_t total_rows = 0;
     SQLULEN row_number = 0;  ///< Rows of the whole result made current so far.
+    /// The rowset that the last fetch made current stands on its first row, numbered in the whole
+    /// result (0 before the first). One of several rows is not read column by column: only the
+    /// cells of its last row are at hand.
+    struct {
+        SQLULEN first_row = 0;
+        bool block = false;
+    } rowset;
     std::optional<std::int64_t> row_count;
 
     /// The parameter, from 0, that SQLParamData names next, and the one SQLPutData feeds; or -1.

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "support/fixtures.h"
 
 namespace twbq::test {
@@ -120,6 +122,62 @@ TEST_F(Cursor, ScrollOptionsTakeOnlyTheCursorThereIs) {
               "ok");
     EXPECT_EQ(rowset(), 10u);
     EXPECT_EQ(cursor_of(old), forward_only);
+}
+
+TEST_F(Cursor, ABlockFetchStandsOnTheFirstRowOfItsRowset) {
+    const auto row_number = [&] {
+        SQLULEN row = 99;
+        SQLGetStmtAttr(stmt, SQL_ATTR_ROW_NUMBER, &row, 0, nullptr);
+        return row;
+    };
+    // The bound column and the other one: the driver reads no column of a rowset of several rows.
+    const auto get_data = [&](SQLUSMALLINT column) {
+        SQLINTEGER value = 0;
+        const std::string result = stmt(SQLGetData(stmt, column, SQL_C_SLONG, &value, 0, nullptr));
+        return result == "ok" ? std::to_string(value) : result;
+    };
+    SQLUINTEGER extensions = 0;
+    SQLGetInfo(db, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions, nullptr);
+    EXPECT_EQ(extensions & SQL_GD_BLOCK, 0u);
+    SQLINTEGER ids[3] = {};
+    SQLBindCol(stmt, 1, SQL_C_SLONG, ids, 0, nullptr);
+    const std::string eight_rows = "SELECT n, n * 10 FROM UNNEST(GENERATE_ARRAY(1, 8)) AS n";
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, number(3), 0);
+    ASSERT_EQ(stmt.execute(eight_rows), "ok");
+    // A full rowset, by either function, and then one that the result ends.
+    const std::tuple<std::function<SQLRETURN()>, SQLULEN, SQLINTEGER> rowsets[] = {
+        {[&] { return SQLFetch(stmt); }, 1, 1},
+        {[&] { return SQLFetchScroll(stmt, SQL_FETCH_NEXT, 0); }, 4, 4},
+        {[&] { return SQLFetch(stmt); }, 7, 7},
+    };
+    for (const auto& [fetch, first, id] : rowsets) {
+        SCOPED_TRACE(first);
+        ASSERT_EQ(stmt(fetch()), "ok");
+        EXPECT_EQ(ids[0], id);
+        EXPECT_EQ(row_number(), first);
+        EXPECT_EQ(get_data(2), "error HYC00");
+        EXPECT_THAT(stmt.message(), HasSubstr("Optional feature not implemented"));
+        EXPECT_EQ(get_data(1), "error HYC00");
+    }
+    EXPECT_EQ(stmt(SQLFetch(stmt)), "no data");
+    EXPECT_EQ(get_data(2), "error 24000");
+
+    // An ODBC 2 block fetch is one too, and a rowset of one row is read as before.
+    SQLSetStmtAttr(stmt, SQL_ROWSET_SIZE, number(2), 0);
+    ASSERT_EQ(stmt.execute(eight_rows), "ok");
+    SQLULEN fetched = 0;
+    SQLUSMALLINT statuses[2];
+    ASSERT_EQ(stmt(SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &fetched, statuses)), "ok");
+    EXPECT_EQ(row_number(), 1u);
+    EXPECT_EQ(get_data(2), "error HYC00");
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, number(1), 0);
+    ASSERT_EQ(stmt.execute(eight_rows), "ok");
+    for (const SQLULEN row : {1u, 2u}) {
+        ASSERT_EQ(stmt(SQLFetch(stmt)), "ok");
+        EXPECT_EQ(row_number(), row);
+        EXPECT_EQ(get_data(2), std::to_string(row * 10));
+        EXPECT_EQ(get_data(1), "no data");
+    }
 }
 
 TEST_F(Cursor, TheDriversInformationPromisesNoOtherCursor) {

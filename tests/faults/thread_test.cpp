@@ -406,7 +406,7 @@ TEST_F(Running, ACancelledRowsetComesAgainWhole) {
     EXPECT_THAT(statuses, ElementsAre(SQL_ROW_SUCCESS, SQL_ROW_SUCCESS, SQL_ROW_SUCCESS));
     SQLULEN row = 0;
     SQLGetStmtAttr(stmt, SQL_ATTR_ROW_NUMBER, &row, 0, nullptr);
-    EXPECT_EQ(row, 3u);
+    EXPECT_EQ(row, 1u);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ std::optional<SQLULEN> value_of(bq_statement& statement, SQLINTEGER id) {
         case SQL_ATTR_APP_PARAM_DESC: return as_number(statement.apd);
         case SQL_ATTR_IMP_ROW_DESC: return as_number(&statement.ird);
         case SQL_ATTR_IMP_PARAM_DESC: return as_number(&statement.ipd);
-        case SQL_ATTR_ROW_NUMBER: return statement.row_number;
+        case SQL_ATTR_ROW_NUMBER: return statement.rowset.first_row;
         case unnamed_attribute: return 0;
         default: return std::nullopt;
     }

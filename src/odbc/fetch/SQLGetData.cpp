@@ -11,6 +11,8 @@ extern "C" SQLRETURN SQLGetData(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLIN
             "SQLGetData: statement_handle=%p, column_number=%d, target_type=%d, target_value=%p, "
             "buffer_length=%d, strlen_or_ind = %p",
             handle, column, c_type, value, capacity, indicator);
+        // SQL_GETDATA_EXTENSIONS does not claim SQL_GD_BLOCK: no column of a block cursor is read.
+        if (statement.rowset.block) return fail(statement, sqlstate::not_implemented);
         if (!statement.page.on_row) return fail(statement, sqlstate::invalid_cursor_state);
         const SQLULEN bookmarks = statement.attributes.use_bookmarks;
         if (column == 0 && bookmarks != SQL_UB_OFF) {

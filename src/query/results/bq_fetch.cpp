@@ -147,7 +147,11 @@ SQLRETURN fill_rowset(bq_statement& statement, bq_rowset rowset) {
     }
     std::ranges::copy(reading.statuses, rowset.statuses);
     store(rowset.rows_fetched, reading.fetched);
-    if (reading.fetched == 0) return reading.last;
+    if (reading.fetched == 0) {  // No row was made current: the number stays, and none is read.
+        statement.rowset.block = false;
+        return reading.last;
+    }
+    statement.rowset = {statement.row_number - reading.fetched + 1, rowset.size > 1};
     if (reading.failed == reading.fetched) return SQL_ERROR;
     const bool noted = reading.warned || reading.failed > 0 || reading.last == SQL_ERROR;
     return noted ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
