@@ -183,6 +183,9 @@ TEST_F(Waits, ATimeoutOrACancelInsideARowsetFailsTheFetchAndLeavesTheRowsetToCom
     SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, statuses, 0);
     SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
     SQLBindCol(stmt, 1, SQL_C_SLONG, values, 0, nullptr);
+    // Every row's text is cut, and says so, but only in the rowset that the application gets.
+    char texts[3][1];
+    SQLBindCol(stmt, 2, SQL_C_CHAR, texts, 1, nullptr);
     const auto fetch = [&] { return SQLFetch(stmt); };
     // The second page, with the third row of the first rowset, stalls; no time-out is SQLCancel.
     const std::pair<std::optional<SQLINTEGER>, const char*> stops[] = {
@@ -192,7 +195,8 @@ TEST_F(Waits, ATimeoutOrACancelInsideARowsetFailsTheFetchAndLeavesTheRowsetToCom
     };
     for (const auto& [attribute, expected] : stops) {
         SCOPED_TRACE(expected);
-        ASSERT_EQ(stmt(run("SELECT n FROM UNNEST(GENERATE_ARRAY(1, 5)) AS n")), "ok");
+        ASSERT_EQ(stmt(run("SELECT n, REPEAT('x', n) FROM UNNEST(GENERATE_ARRAY(1, 5)) AS n")),
+                  "ok");
         const std::size_t pages = service.requests(page_call).size();
         service.script(page_call, "'fault': 'stall_headers'");
         std::fill(std::begin(statuses), std::end(statuses), 9);
@@ -212,11 +216,13 @@ TEST_F(Waits, ATimeoutOrACancelInsideARowsetFailsTheFetchAndLeavesTheRowsetToCom
         if (!attribute) continue;
 
         // Once the page comes, the same rowset, and then the rest.
-        EXPECT_EQ(stmt(fetch()), "ok");
+        EXPECT_EQ(stmt(fetch()), "info 01004 01004 01004");
+        EXPECT_EQ(stmt.row_numbers(), "1 2 3");
         EXPECT_EQ(fetched, 3u);
         EXPECT_THAT(values, ElementsAre(1, 2, 3));
-        EXPECT_THAT(statuses, ElementsAre(SQL_ROW_SUCCESS, SQL_ROW_SUCCESS, SQL_ROW_SUCCESS));
-        EXPECT_EQ(stmt(fetch()), "ok");
+        EXPECT_THAT(statuses, testing::Each(SQL_ROW_SUCCESS_WITH_INFO));
+        EXPECT_EQ(stmt(fetch()), "info 01004 01004");
+        EXPECT_EQ(stmt.row_numbers(), "1 2");
         EXPECT_EQ(fetched, 2u);
         EXPECT_THAT(values, ElementsAre(4, 5, 3));
         EXPECT_EQ(stmt(fetch()), "no data");

@@ -383,27 +383,32 @@ TEST_F(Running, ACancelledRowsetComesAgainWhole) {
     // Through the driver manager, the cursor would be closed by the cancel.
     service.set("'max_page_rows': 2");
     SQLINTEGER ids[3] = {};
+    char texts[3][1];  // Each row's text is cut.
     SQLUSMALLINT statuses[3] = {9, 9, 9};
     SQLULEN fetched = 9;
     SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, number(3), 0);
     SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, statuses, 0);
     SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-    ASSERT_EQ(stmt.execute("SELECT n FROM UNNEST(GENERATE_ARRAY(1, 5)) AS n"), "ok");
+    ASSERT_EQ(stmt.execute("SELECT n, REPEAT('x', n) FROM UNNEST(GENERATE_ARRAY(1, 5)) AS n"),
+              "ok");
     SQLBindCol(stmt, 1, SQL_C_SLONG, ids, 0, nullptr);
+    SQLBindCol(stmt, 2, SQL_C_CHAR, texts, 1, nullptr);
     const std::size_t pages = service.requests(page_call).size();
     service.script(page_call, "'fault': 'stall_headers'");
     auto fetching = std::async(std::launch::async, [&] { return stmt(SQLFetch(stmt)); });
     service.await_request(page_call, pages + 1);
     EXPECT_EQ(SQLCancel(stmt), SQL_SUCCESS);
     ASSERT_EQ(fetching.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+    // The cuts of rows that the application never got are not told.
     EXPECT_EQ(fetching.get(), "error HY008");
     EXPECT_EQ(fetched, 9u);
     EXPECT_THAT(statuses, ElementsAre(9, 9, 9));
 
-    EXPECT_EQ(stmt(SQLFetch(stmt)), "ok");
+    EXPECT_EQ(stmt(SQLFetch(stmt)), "info 01004 01004 01004");
+    EXPECT_EQ(stmt.row_numbers(), "1 2 3");
     EXPECT_EQ(fetched, 3u);
     EXPECT_THAT(ids, ElementsAre(1, 2, 3));
-    EXPECT_THAT(statuses, ElementsAre(SQL_ROW_SUCCESS, SQL_ROW_SUCCESS, SQL_ROW_SUCCESS));
+    EXPECT_THAT(statuses, testing::Each(SQL_ROW_SUCCESS_WITH_INFO));
     SQLULEN row = 0;
     SQLGetStmtAttr(stmt, SQL_ATTR_ROW_NUMBER, &row, 0, nullptr);
     EXPECT_EQ(row, 1u);

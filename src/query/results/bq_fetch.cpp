@@ -123,7 +123,7 @@ void read_rowset(bq_statement& statement, SQLULEN size, rowset_reading& reading)
 }
 
 /// A time-out or a cancel fails the whole fetch, and leaves the cursor where it was: the rows that
-/// it had taken come again first.
+/// it had taken come again first, and tell what they have to tell then.
 SQLRETURN give_back(bq_statement& statement, rowset_reading& reading, const wait_stopped& stop) {
     reading.hold_borrowed();
     std::vector<json_ptr>& returned = statement.page.returned_rows;
@@ -141,7 +141,9 @@ SQLRETURN fill_rowset(bq_statement& statement, bq_rowset rowset) {
     rowset_reading reading;
     if (rowset.statuses) reading.statuses.assign(rowset.size, SQL_ROW_NOROW);
     try {
+        set_apart posted(statement);  // The records of rows that are given back go with them.
         read_rowset(statement, rowset.size, reading);
+        posted.keep_on(statement);
     } catch (const wait_stopped& stop) {
         return give_back(statement, reading, stop);
     }
