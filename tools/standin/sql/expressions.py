@@ -163,7 +163,7 @@ class Expressions:
         elif token.kind in ("string", "bytes"):
             term = constant(token.value, STRING if token.kind == "string" else BYTES)
         elif token.kind == "named":
-            term = self._parameters.named(token.value[1:])
+            term = self._parameters.named(token.value[1:], self._tokens.place(token.start))
         elif token.kind == "position":
             term = self._parameters.positional(token.value)
         else:

@@ -106,10 +106,14 @@ class Tokens:
         problem = f"Expected {wanted} but got {found}" if wanted else f"Unexpected {found}"
         return self._error(problem, token.start)
 
-    def _error(self, problem, offset):
+    def place(self, offset):
+        """Where the service's messages say a character is: [line:column], both from 1."""
         line = self.text.count("\n", 0, offset) + 1
         column = offset - self.text.rfind("\n", 0, offset)
-        return QueryError(f"Syntax error: {problem} at [{line}:{column}]")
+        return f"[{line}:{column}]"
+
+    def _error(self, problem, offset):
+        return QueryError(f"Syntax error: {problem} at {self.place(offset)}")
 
     def _scan(self):
         offset = 0

@@ -25,9 +25,9 @@ class Parameters:
     def positional(self, index):
         return self._positional[index]
 
-    def named(self, name):
+    def named(self, name, place):
         if name.lower() not in self._named:
-            raise QueryError(f"Query parameter '{name}' not found")
+            raise QueryError(f"Query parameter '{name}' not found at {place}")
         return self._named[name.lower()]
 
 
