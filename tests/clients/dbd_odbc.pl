@@ -24,6 +24,12 @@ is_deeply($dbh->selectall_arrayref('SELECT * FROM notes ORDER BY id'), \@rows, '
 is_deeply($dbh->selectcol_arrayref('SELECT body FROM notes WHERE id > ?', undef, 0),
           [$rows[1][1]], 'a parameter selects');
 
+my $described = $dbh->prepare('SELECT id, body FROM notes WHERE id > ? AND day < ?');
+is($described->{NUM_OF_FIELDS}, 2, 'a query is described before its parameters are bound');
+is_deeply($described->{NAME}, [qw(id body)], 'with the names of its columns');
+$described->execute(0, '2025-01-01');
+is_deeply($described->fetchall_arrayref, [[@{$rows[1]}[0, 1]]], 'and runs with them bound');
+
 my $tables = $dbh->table_info('demo-project', 'shop', undef, undef)->fetchall_arrayref([2]);
 is_deeply([map { @$_ } @$tables], [qw(customers every_type notes orders big_orders)], 'tables');
 my $columns = $dbh->column_info('demo-project', 'shop', 'notes', undef)->fetchall_arrayref([3]);

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <list>
 
 #include "support/fixtures.h"
@@ -209,6 +210,90 @@ TEST_F(Parameters, AreDescribedOnceByTheColumnsTheyMeet) {
     SQLSMALLINT count = 0;
     EXPECT_EQ(SQLGetDescField(ipd, 0, SQL_DESC_COUNT, &count, 0, nullptr), SQL_ERROR);
     EXPECT_THAT(messages(SQL_HANDLE_DESC, ipd), HasSubstr("Not found: Table"));
+}
+
+TEST_F(Parameters, LeaveAQueryDescribableBeforeTheyAreBound) {
+    const char* sql =
+        "SELECT id, s FROM every_type WHERE d = ? AND ts < ? AND bn > ? AND s LIKE ? AND ok = ?";
+    SQLHDESC ird = SQL_NULL_HDESC;
+    const auto column = [&](SQLUSMALLINT number) {
+        char name[16] = "";
+        SQLSMALLINT type = 0;
+        const SQLRETURN result =
+            SQLDescribeCol(stmt, number, ansi(name), 16, nullptr, &type, nullptr, nullptr, nullptr);
+        return stmt(result) + " " + name + " " + std::to_string(type);
+    };
+    // Each of the calls that describe the result may be the first.
+    const std::pair<std::function<std::string()>, std::string> first_calls[] = {
+        {[&] {
+             SQLSMALLINT count = 0;
+             const SQLRETURN result = SQLNumResultCols(stmt, &count);
+             return stmt(result) + " " + std::to_string(count);
+         },
+         "ok 2"},
+        {[&] { return column(2); }, "ok s -9"},
+        {[&] {
+             char name[16] = "";
+             const SQLRETURN result =
+                 SQLColAttribute(stmt, 1, SQL_DESC_NAME, name, 16, nullptr, nullptr);
+             return stmt(result) + " " + name;
+         },
+         "ok id"},
+        {[&] {
+             SQLSMALLINT type = 0;
+             const SQLRETURN result =
+                 SQLGetDescField(ird, 2, SQL_DESC_CONCISE_TYPE, &type, 0, nullptr);
+             return stmt(result) + " " + std::to_string(type);
+         },
+         "ok -9"},
+    };
+    // The parameters of the statement's dry run, as the service read them.
+    const auto dry_run = [&] {
+        std::string text = sent("dryRun");
+        for (const json& each :
+             service.requests(query_call).back()["json"]["queryParameters"].elements()) {
+            const std::string name = each["name"].text(), value = each["parameterValue"].text();
+            text += ";" + (name == "absent" ? "" : name + " ") + each["parameterType/type"].text() +
+                    (value == "absent" ? "" : "=" + each["parameterValue/value"].text());
+        }
+        return text;
+    };
+    for (const std::string mode : {"0", "1"}) {
+        SCOPED_TRACE("PositionalParameter=" + mode);
+        reconnect("PositionalParameter=" + mode);
+        ird = stmt.descriptor(SQL_ATTR_IMP_ROW_DESC);
+        const auto marker = [&](int number, const char* type) {
+            return ";" + (mode == "0" ? "P" + std::to_string(number) + " " : "") + type;
+        };
+        const std::string nulls = marker(1, "DATE") + marker(2, "TIMESTAMP") +
+                                  marker(3, "BIGNUMERIC") + marker(4, "STRING");
+        for (const auto& [call, expected] : first_calls) {
+            ASSERT_EQ(stmt.prepare(sql), "ok");
+            EXPECT_EQ(call(), expected) << stmt.message();
+            EXPECT_EQ(dry_run(), "true" + nulls + marker(5, "BOOL"));
+        }
+        // A bound marker goes with its value, and the query runs with them all.
+        bind(5, {SQL_C_BIT, SQL_BIT, "\1"});
+        ASSERT_EQ(stmt.prepare(sql), "ok");
+        EXPECT_EQ(stmt.columns(), 2);
+        EXPECT_EQ(dry_run(), "true" + nulls + marker(5, "BOOL=true"));
+        bind(1, {SQL_C_TYPE_DATE, SQL_TYPE_DATE, image(SQL_DATE_STRUCT{2021, 6, 12})});
+        bind(2, {SQL_C_CHAR, SQL_TYPE_TIMESTAMP, "2022-01-01 00:00:00"});
+        bind(3, {SQL_C_CHAR, SQL_DECIMAL, "1"});
+        bind(4, {SQL_C_CHAR, SQL_VARCHAR, "h%"});
+        ASSERT_EQ(stmt(SQLExecute(stmt)), "ok") << stmt.message();
+        EXPECT_EQ(stmt.fetch_all(), "1|héllo 😀");
+
+        // A marker that the description cannot reach is described, and sent, as text.
+        SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+        bind(2, {SQL_C_CHAR, SQL_VARCHAR, "Ada Lovelace"});
+        ASSERT_EQ(stmt.prepare("SELECT ? AS tag, id FROM customers WHERE name = ?"), "ok");
+        EXPECT_EQ(column(1), "ok tag -9") << stmt.message();
+        EXPECT_EQ(dry_run(), "true" + marker(1, "STRING") + marker(2, "STRING=Ada Lovelace"));
+        bind(1, {SQL_C_CHAR, SQL_VARCHAR, "x"});
+        ASSERT_EQ(stmt(SQLExecute(stmt)), "ok") << stmt.message();
+        EXPECT_EQ(stmt.fetch_all(), "x|1");
+    }
 }
 
 TEST_F(Parameters, ArriveInPieces) {

@@ -225,8 +225,14 @@ TEST_F(Connected, AnImplementationDescriptorIsReadBetweenTheCallsThatReplaceIt) 
                           nullptr, nullptr, nullptr);
         }
     });
-    // Each execution replaces the columns and the description of the parameters.
+    // Each execution replaces the columns and the description of the parameters, and so does a
+    // description of the columns while a marker is not bound.
     for (int round = 0; round < 200; ++round) {
+        if (round % 3 == 2) {
+            ASSERT_EQ(stmt.prepare("SELECT name FROM customers WHERE id = ? AND city = ?"), "ok");
+            ASSERT_EQ(stmt.columns(), 1) << stmt.message();
+            continue;
+        }
         ASSERT_EQ(
             stmt(SQLExecDirect(stmt,
                                ansi(round % 2 ? "SELECT name FROM customers WHERE id = ?"

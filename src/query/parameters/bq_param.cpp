@@ -1,5 +1,8 @@
 #include "query/parameters/bq_param.h"
 
+#include <algorithm>
+#include <ranges>
+
 #include "query/bq_buffers.h"
 #include "query/parameters/bq_convert.h"
 #include "query/parameters/bq_dae.h"
@@ -167,10 +170,27 @@ json_ptr parameter_value(const parameter& param, const target_type& target, para
         {param.statement, param.number, c_type, record.value_buffer, record.scale});
 }
 
+const bq_field* described_record(bq_statement& statement, int number) {
+    return statement.param_described ? find_record(statement.ipd, number) : nullptr;
+}
+
+/// An entry of the array; without a value it stands for a NULL of its type.
+json_ptr parameter_entry(const bq_statement& statement, int number, const char* type,
+                         json_ptr value) {
+    json_ptr entry = own_json(json_pack("{s:{s:s}}", "parameterType", "type", type));
+    if (value) {
+        set_member(entry.get(), "parameterValue",
+                   own_json(json_pack("{s:O}", "value", value.get())));
+    }
+    if (!statement.connection.settings.positional_parameter) {
+        set_member(entry.get(), "name", make_json_string(bq_wprintf("P%d", number)));
+    }
+    return entry;
+}
+
 json_ptr query_parameter(const parameter& param, param_use use) {
     bq_statement& statement = param.statement;
-    const bq_field* described =
-        statement.param_described ? find_record(statement.ipd, param.number) : nullptr;
+    const bq_field* described = described_record(statement, param.number);
     const auto target = get_target_type(effective_sql_type(param.record, described),
                                         described ? described->local_type_name : "");
     if (!target) {
@@ -178,14 +198,19 @@ json_ptr query_parameter(const parameter& param, param_use use) {
                       "unexpected target type %d found in bq_append_param_data for param %d",
                       param.record.bound_type, param.number);
     }
-    const json_ptr value = parameter_value(param, *target, use);
+    json_ptr value = parameter_value(param, *target, use);
     if (!value) return nullptr;
-    json_ptr entry = own_json(json_pack("{s:{s:s}s:{s:O}}", "parameterType", "type", target->name,
-                                        "parameterValue", "value", value.get()));
-    if (!statement.connection.settings.positional_parameter) {
-        set_member(entry.get(), "name", make_json_string(bq_wprintf("P%d", param.number)));
-    }
-    return entry;
+    return parameter_entry(statement, param.number, target->name, std::move(value));
+}
+
+/// A marker without a value still has to have a type for the service to type the query around
+/// it: the one it is described as, or else text, as the default description says.
+json_ptr unbound_parameter(bq_statement& statement, int number) {
+    const bq_field* described = described_record(statement, number);
+    const auto target = described
+                            ? get_target_type(described->concise_type, described->local_type_name)
+                            : std::nullopt;
+    return parameter_entry(statement, number, target ? target->name : "STRING", nullptr);
 }
 
 const bq_field* bound_record(bq_statement& statement, int number) {
@@ -227,10 +252,19 @@ SQLRETURN bq_create_param_data(bq_statement& statement, std::size_t set, param_u
     const int markers = statement.shape.found_param_count();
     if (markers == 0) return SQL_SUCCESS;
     log_msg(statement, trace::detail, "adding data for %d parameters", markers);
+    const auto unbound = [&](int number) { return !bound_record(statement, number); };
+    if (use == param_use::dry_run && !statement.param_described &&
+        std::ranges::any_of(std::views::iota(1, markers + 1), unbound)) {
+        // The service types each NULL by the description; where that fails, they go as text.
+        bq_describe_parameters(statement, failure_records::dropped);
+    }
     parameters = own_json(json_array());
     for (int number = 1; number <= markers; ++number) {
         const bq_field* record = bound_record(statement, number);
-        if (!record && use == param_use::dry_run) continue;
+        if (!record && use == param_use::dry_run) {
+            append_element(parameters.get(), unbound_parameter(statement, number));
+            continue;
+        }
         if (!record) return not_bound(statement, number);
         json_ptr entry = query_parameter(
             {statement, number, set, *record, get_pointers(*statement.apd, *record, set)}, use);

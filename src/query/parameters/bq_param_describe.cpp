@@ -35,6 +35,9 @@ SQLRETURN describe_by_query(bq_statement& statement, const bq_string& query,
     const bounded_waits waits(connection_bound(statement), bound_use::unless_bounded);
     bq_statement temporary(statement.connection);
     bq_process_sql(temporary, query);
+    // A marker left in an expression of the query goes as text: describing it would take a dry
+    // run of its own.
+    temporary.param_described = true;
     if (describe_stmt(temporary) == SQL_ERROR) {
         log_msg(statement, trace::error, "failed to describe query in describe_param");
         duplicate_err_msg(statement, temporary);
