@@ -147,11 +147,11 @@ scientific read_scientific(std::string_view text) {
     return number;
 }
 
-/// The first `count` significant digits, rounded half up, without the zeros that end them. A
-/// carry past the first digit moves the exponent.
-std::string rounded(scientific& number, std::size_t count) {
+/// The first `count` significant digits, rounded half up or cut, without the zeros that end them.
+/// A carry past the first digit moves the exponent.
+std::string rounded(scientific& number, std::size_t count, bool round_up) {
     std::string kept = number.digits.substr(0, count);
-    if (count < number.digits.size() && number.digits[count] >= '5') {
+    if (round_up && count < number.digits.size() && number.digits[count] >= '5') {
         std::size_t at = count;
         while (at > 0 && kept[at - 1] == '9') kept[--at] = '0';
         if (at > 0) {
@@ -165,18 +165,32 @@ std::string rounded(scientific& number, std::size_t count) {
     return kept;
 }
 
-/// A number with an exponent keeps it, with its significant digits rounded to those that fit.
+/// The number's first `count` significant digits, with its sign and in its style.
+std::string shown_digits(const scientific& number, std::size_t count, bool round_up) {
+    scientific shorter = number;
+    const std::string kept = rounded(shorter, count, round_up);
+    std::string shown(number.sign.size() + kept.size() + 48, '\0');
+    text_out out{shown.data()};
+    out.put(number.sign);
+    out.put_scientific(kept, shorter.exponent, number.style);
+    shown.resize(static_cast<std::size_t>(out.at - shown.data()));
+    return shown;
+}
+
+bool reads_as_double(std::string_view text) {
+    double value = 0;
+    return read_real(text, value) == number_status::ok;
+}
+
+/// A number with an exponent keeps it, with its significant digits rounded to those that fit. Where
+/// rounding up would carry a double past the largest one, which reads as infinity, they are cut.
 std::optional<std::string> round_digits(std::string_view text, std::size_t room) {
     const scientific number = read_scientific(text);
     if (number.digits.empty()) return cut_fraction("0", room);
+    const bool finite = reads_as_double(text);
     for (std::size_t count = std::min(number.digits.size(), room); count > 0; --count) {
-        scientific shorter = number;
-        const std::string kept = rounded(shorter, count);
-        std::string shown(number.sign.size() + kept.size() + 48, '\0');
-        text_out out{shown.data()};
-        out.put(number.sign);
-        out.put_scientific(kept, shorter.exponent, number.style);
-        shown.resize(static_cast<std::size_t>(out.at - shown.data()));
+        std::string shown = shown_digits(number, count, true);
+        if (finite && !reads_as_double(shown)) shown = shown_digits(number, count, false);
         if (shown.size() <= room) return shown;
     }
     return std::nullopt;

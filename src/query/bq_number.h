@@ -48,9 +48,9 @@ std::string_view real_text(std::span<char, real_text_room> buffer, double value)
 std::string_view real_text(std::span<char, real_text_room> buffer, float value);
 
 /// The text of a number made to fit `room` characters without becoming another number: the
-/// fraction is cut, and a text with an exponent keeps it and rounds its digits to those that fit.
-/// Nothing when not even the digits before the point (with the sign), or one digit and the
-/// exponent, fit.
+/// fraction is cut, and a text with an exponent keeps it and rounds its digits to those that fit,
+/// cutting them instead where rounding up would leave the range of a double. Nothing when not even
+/// the digits before the point (with the sign), or one digit and the exponent, fit.
 std::optional<std::string> fit_number(std::string_view text, std::size_t room);
 
 }  // namespace twbq

@@ -74,6 +74,31 @@ struct Conversion : Connected {
         ASSERT_EQ(stmt(SQLFetch(stmt)), "ok");
     }
 
+    /// Column 1 read once into a buffer of `room` characters: the text and the state of a warning,
+    /// or the state of an error, after which nothing was written.
+    std::string get_in(SQLSMALLINT c_type, SQLLEN room) {
+        const SQLLEN unit = c_type == SQL_C_WCHAR ? 2 : 1;
+        std::vector<char> data(room * unit, '*');
+        SQLLEN length = -5;
+        const SQLRETURN result = SQLGetData(stmt, 1, c_type, data.data(), room * unit, &length);
+        const std::string states = stmt(result);
+        if (result == SQL_ERROR) {
+            EXPECT_EQ(length, -5);
+            EXPECT_THAT(data, testing::Each('*'));
+            return states.substr(6);
+        }
+        const auto* const units = reinterpret_cast<const char16_t*>(data.data());
+        const auto written = static_cast<SQLLEN>(unit == 1 ? std::strlen(data.data())
+                                                           : std::u16string_view(units).size());
+        const std::string shown = show(c_type, data.data(), written * unit);
+        if (result == SQL_SUCCESS) {
+            EXPECT_EQ(length, written * unit);
+            return shown;
+        }
+        EXPECT_GT(length, written * unit);  // The whole length.
+        return shown + states.substr(4);
+    }
+
     /// Reads column 1 to its end through a buffer of `room` bytes: each piece, with the length
     /// reported.
     std::string pieces(SQLSMALLINT c_type, SQLLEN room) {
@@ -249,33 +274,17 @@ TEST_F(Conversion, NeverCutsANumberIntoAnother) {
         {"FLOAT", "-1.7976931348623157E308", 16, "-1.7976931E+308 01004"},
         {"FLOAT", "1.5E20", 6, "2E+20 01004"},
         {"FLOAT", "1.0E20", 5, "22003"},
+        // Rounded up, these would read as infinity.
+        {"FLOAT", "1.7976931348623157E308", 12, "1.7976E+308 01004"},
+        {"FLOAT", "1.78E308", 9, "1.7E+308 01004"},
+        {"FLOAT", "-1.7976931348623157E308", 8, "-1E+308 01004"},
+        {"FLOAT", "-1.7976931348623157E308", 7, "22003"},
     };
     for (const auto& [type, cell, room, expected] : cases) {
         for (const SQLSMALLINT c_type : {SQL_C_CHAR, SQL_C_WCHAR}) {
             fetch_cell(type, "'"s + cell + "'");
-            const SQLLEN unit = c_type == SQL_C_WCHAR ? 2 : 1;
-            std::vector<char> data(room * unit, '*');
-            SQLLEN length = -5;
-            const SQLRETURN result = SQLGetData(stmt, 1, c_type, data.data(), room * unit, &length);
-            const std::string states = stmt(result);
-            std::string shown = states;
-            if (result == SQL_ERROR) {
-                shown = states.substr(6);
-                EXPECT_EQ(length, -5);
-                EXPECT_THAT(data, testing::Each('*'));
-            } else {
-                const auto* const units = reinterpret_cast<const char16_t*>(data.data());
-                const auto written = static_cast<SQLLEN>(
-                    unit == 1 ? std::strlen(data.data()) : std::u16string_view(units).size());
-                shown = show(c_type, data.data(), written * unit);
-                if (result == SQL_SUCCESS) {
-                    EXPECT_EQ(length, written * unit);
-                } else {
-                    EXPECT_GT(length, written * unit);  // The whole length.
-                    shown += states.substr(4);
-                }
-            }
-            EXPECT_EQ(shown, expected) << type << ' ' << cell << " in " << room << " as " << c_type;
+            EXPECT_EQ(get_in(c_type, room), expected)
+                << type << ' ' << cell << " in " << room << " as " << c_type;
         }
     }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "harness.h"
 #include "query/bq_number.h"
@@ -100,7 +101,8 @@ void check_cut_fraction(std::string_view whole, std::string_view kept, std::size
     REQUIRE(kept.size() >= std::min(whole.find('.'), whole.size()));
 }
 
-/// Where one with an exponent is rounded, it is within half a unit of the last digit it keeps.
+/// Where one with an exponent is rounded, it is within half a unit of the last digit it keeps. It
+/// is cut toward zero instead only where rounding up would read as an infinite double.
 void check_rounded(std::string_view whole, std::string_view kept) {
     const std::size_t e = kept.find('E');
     REQUIRE(e != kept.npos);
@@ -110,7 +112,13 @@ void check_rounded(std::string_view whole, std::string_view kept) {
     const long exponent = std::strtol(std::string(kept.substr(e + 1)).c_str(), nullptr, 10);
     const long double unit = std::pow(10.0L, exponent - digits + 1);
     const long double shown = std::strtold(std::string(kept).c_str(), nullptr);
-    REQUIRE(std::fabs(shown - value) <= unit / 2 * (1 + 1e-12L));
+    if (std::isfinite(std::strtod(std::string(whole).c_str(), nullptr))) {
+        REQUIRE(std::isfinite(std::strtod(std::string(kept).c_str(), nullptr)));
+    }
+    const long double off = std::fabs(shown - value);
+    if (off <= unit / 2 * (1 + 1e-12L)) return;
+    REQUIRE(std::fabs(shown) < std::fabs(value) && off < unit * (1 + 1e-12L));
+    REQUIRE(std::fabs(shown) + unit > std::numeric_limits<double>::max());
 }
 
 /// A number read into less room than it takes is never another number: both forms keep the same
