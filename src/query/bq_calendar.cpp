@@ -24,6 +24,14 @@ std::string_view format_date_time(std::span<char> buffer, const bq_date_time& va
     return {buffer.data(), size};
 }
 
+std::optional<std::string> fit_date_time(std::string_view text, std::size_t room) {
+    const std::size_t seconds_end = std::min(text.find('.'), text.size());
+    if (seconds_end > room) return std::nullopt;
+    std::string_view kept = text.substr(0, room);
+    if (kept.size() == seconds_end + 1) kept.remove_suffix(1);
+    return std::string(kept);
+}
+
 std::int64_t buf_to_fract_number(std::string_view digits) {
     std::int64_t nanoseconds = 0;
     for (std::size_t place = 0; place < 9; ++place) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "runtime/odbc_types.h"
@@ -41,6 +42,11 @@ constexpr std::size_t date_time_room = 160;
 
 std::string_view format_date_time(std::span<char> buffer, const bq_date_time& value,
                                   date_time_form form);
+
+/// A text of `format_date_time` made to fit `room` characters without becoming another value: only
+/// the fraction of its seconds is cut, and its point with the last of its digits. Nothing when the
+/// rest does not fit.
+std::optional<std::string> fit_date_time(std::string_view text, std::size_t room);
 
 /// Nanoseconds from the digits after a point; those beyond the ninth are dropped.
 std::int64_t buf_to_fract_number(std::string_view digits);

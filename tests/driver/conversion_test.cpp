@@ -99,6 +99,29 @@ struct Conversion : Connected {
         return shown + states.substr(4);
     }
 
+    /// Fetches a rowset of three rows with column 1 bound as text of `room` bytes: the outcome,
+    /// then each row's text, after "error " where the row failed and "info " where it warned.
+    std::string fetch_rowset(const std::string& type, const std::vector<std::string>& cells,
+                             SQLLEN room) {
+        constexpr std::size_t rows = 3;
+        std::vector<char> texts(rows * room);
+        SQLLEN lengths[rows] = {};
+        SQLUSMALLINT statuses[rows] = {};
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, number(rows), 0);
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, statuses, 0);
+        next_result(type, cells);
+        EXPECT_EQ(stmt.execute("SELECT 1"), "ok");
+        SQLBindCol(stmt, 1, SQL_C_CHAR, texts.data(), room, lengths);
+        std::string shown = stmt(SQLFetch(stmt));
+        for (std::size_t row = 0; row < rows; ++row) {
+            shown += statuses[row] == SQL_ROW_ERROR               ? "|error "
+                     : statuses[row] == SQL_ROW_SUCCESS_WITH_INFO ? "|info "
+                                                                  : "|";
+            shown += lengths[row] == SQL_NULL_DATA ? "NULL" : &texts[row * room];
+        }
+        return shown;
+    }
+
     /// Reads column 1 to its end through a buffer of `room` bytes: each piece, with the length
     /// reported.
     std::string pieces(SQLSMALLINT c_type, SQLLEN room) {
@@ -288,17 +311,51 @@ TEST_F(Conversion, NeverCutsANumberIntoAnother) {
         }
     }
 
-    // In a rowset, only the row that does not fit fails.
-    char texts[3][4] = {};
-    SQLUSMALLINT statuses[3];
-    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, number(3), 0);
-    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, statuses, 0);
-    next_result("INTEGER", {"'7'", "'12345'", "'-42'"});
-    ASSERT_EQ(stmt.execute("SELECT 1"), "ok");
-    SQLBindCol(stmt, 1, SQL_C_CHAR, texts, sizeof texts[0], nullptr);
-    EXPECT_EQ(stmt(SQLFetch(stmt)), "info 22003");
-    EXPECT_THAT(statuses, ElementsAre(SQL_ROW_SUCCESS, SQL_ROW_ERROR, SQL_ROW_SUCCESS));
-    EXPECT_THAT(texts, ElementsAre(testing::StrEq("7"), testing::StrEq(""), testing::StrEq("-42")));
+    // In a rowset, only the row that does not fit fails, and nothing is written for it.
+    EXPECT_EQ(fetch_rowset("INTEGER", {"'7'", "'12345'", "'-42'"}, 4), "info 22003|7|error |-42");
+}
+
+TEST_F(Conversion, NeverCutsADateOrATruthIntoAnother) {
+    // A date and the seconds of a time fit whole or not at all; only the fraction of a second is
+    // cut. Rooms are in characters and count the terminator.
+    const std::tuple<const char*, const char*, const char*, SQLLEN, const char*> cases[] = {
+        {"", "DATE", "'2024-01-05'", 11, "2024-01-05"},
+        {"", "DATE", "'2024-01-05'", 10, "22003"},
+        {"", "TIME", "'08:05:09.250'", 9, "08:05:09"},
+        {"", "TIME", "'08:05:09.250'", 8, "22003"},
+        {"", "TIMESTAMP", "'1.6999999995E9'", 20, "2023-11-14 22:13:19"},
+        {"", "TIMESTAMP", "'1.6999999995E9'", 19, "22003"},
+        {"", "TIMESTAMP", "'1.6999999995E9'", 12, "22003"},
+        {"", "DATETIME", "'2021-06-12T08:30:00.123'", 27, "2021-06-12 08:30:00.123000"},
+        {"", "DATETIME", "'2021-06-12T08:30:00.123'", 24, "2021-06-12 08:30:00.123 01004"},
+        {"", "DATETIME", "'2021-06-12T08:30:00.123'", 21, "2021-06-12 08:30:00 01004"},
+        {"", "DATETIME", "'2021-06-12T08:30:00.123'", 20, "2021-06-12 08:30:00 01004"},
+        {"", "DATETIME", "'2021-06-12T08:30:00.123'", 19, "22003"},
+        {"", "BOOL", "'true'", 2, "1"},
+        {"", "BOOL", "'false'", 1, "22003"},
+        {"HPTimestamp=1;TimeAsTimestamp=1", "TIMESTAMP", "'1623456789500000'", 22,
+         "2021-06-12 00:13:09.5 01004"},
+        {"HPTimestamp=1;TimeAsTimestamp=1", "TIMESTAMP", "'1623456789500000'", 19, "22003"},
+        {"HPTimestamp=1;TimeAsTimestamp=1", "TIME", "'08:05:09.250'", 11, "08:05:09.2 01004"},
+        {"HPTimestamp=1;TimeAsTimestamp=1", "TIME", "'08:05:09.250'", 10, "08:05:09 01004"},
+        {"HPTimestamp=1;TimeAsTimestamp=1", "TIME", "'08:05:09.250'", 8, "22003"},
+    };
+    std::string settings;
+    for (const auto& [keys, type, cell, room, expected] : cases) {
+        if (keys != settings) reconnect(settings = keys);
+        for (const SQLSMALLINT c_type : {SQL_C_CHAR, SQL_C_WCHAR}) {
+            fetch_cell(type, cell);
+            EXPECT_EQ(get_in(c_type, room), expected)
+                << keys << ' ' << type << ' ' << cell << " in " << room << " as " << c_type;
+        }
+    }
+
+    // In a rowset, the rows that do not fit fail and the others are read.
+    EXPECT_EQ(fetch_rowset("DATE", {"'2024-01-05'", "null", "'2024-01-06'"}, 10),
+              "info 22003 22003|error |NULL|error ");
+    EXPECT_EQ(
+        fetch_rowset("DATETIME", {"'2021-06-12T08:30:00.5'", "null", "'2021-06-12T08:30'"}, 20),
+        "info 01004|info 2021-06-12 08:30:00|NULL|2021-06-12 08:30:00");
 }
 
 TEST_F(Conversion, ReturnsLongValuesInPieces) {
@@ -309,7 +366,9 @@ TEST_F(Conversion, ReturnsLongValuesInPieces) {
         {"BYTES", "'Aav/AAE='", SQL_C_BINARY, 2, "01ab/5 ff00/3 01/1 "},
         {"BYTES", "'Aav/'", SQL_C_CHAR, 5, "01ab/6 ff/2 "},
         {"RECORD", "{'f': []}", SQL_C_CHAR, 6, R"({"f":/9  []}/4 )"},
-        {"INTEGER", "'12345'", SQL_C_CHAR, 4, ""},  // Nothing: a number is never cut.
+        // Nothing: a number or a date is never cut.
+        {"INTEGER", "'12345'", SQL_C_CHAR, 4, ""},
+        {"DATE", "'2024-01-05'", SQL_C_CHAR, 4, ""},
     };
     for (const auto& [type, cell, c_type, room, expected] : cases) {
         fetch_cell(type, cell);

@@ -92,6 +92,11 @@ bool is_number_type(SQLLEN type) {
     return is_one_of(type, {SQL_BIGINT, SQL_INTEGER, SQL_SMALLINT, SQL_NUMERIC, SQL_DOUBLE});
 }
 
+/// Types whose text is shown whole or not at all, but for the fraction of its seconds.
+bool is_dated_type(SQLLEN type) {
+    return is_one_of(type, {SQL_TYPE_DATE, SQL_TYPE_TIME, SQL_TYPE_TIMESTAMP, SQL_BIT});
+}
+
 /// Where a number without an exponent is cut, only zeros and its point go before the room ends.
 void check_cut_fraction(std::string_view whole, std::string_view kept, std::size_t room) {
     if (kept == "0") return;  // What is left of a number with no digit before its point.
@@ -121,12 +126,15 @@ void check_rounded(std::string_view whole, std::string_view kept) {
     REQUIRE(std::fabs(shown) + unit > std::numeric_limits<double>::max());
 }
 
-/// A number read into less room than it takes is never another number: both forms keep the same
-/// characters of it, or give nothing at all where not even its digits before the point fit.
-void check_short_numbers(const cell_place& cell, std::string_view whole) {
+/// A value read into less room than it takes is never another value: both forms keep the same
+/// characters of it, or give nothing at all where not even its digits before the point fit. A
+/// date or a time keeps all but the end of the fraction of its seconds.
+void check_short_values(const cell_place& cell, std::string_view whole) {
+    const bool dated = is_dated_type(cell.record.mapped_type);
     const auto number = scan_decimal(whole);
-    if (!number || !number->rest.empty()) return;  // A NUMERIC column that holds another text.
-    const std::size_t e = whole.find_first_of("eE");
+    // A NUMERIC column that holds another text.
+    if (!dated && (!number || !number->rest.empty())) return;
+    const std::size_t e = dated ? whole.npos : whole.find_first_of("eE");
     const std::size_t least = e == whole.npos ? std::min(whole.find('.'), whole.size())
                                               : number->negative + 1 + whole.size() - e;
     // Only a digit before the point is sure to leave the exponent as it is.
@@ -147,7 +155,10 @@ void check_short_numbers(const cell_place& cell, std::string_view whole) {
         const std::string kept(narrow.buffer.data());
         REQUIRE(kept.size() <= room);
         REQUIRE(std::string_view(wide.buffer.data(), 2 * kept.size()) == wide_image(kept));
-        if (e == whole.npos) {
+        if (dated) {
+            const std::string_view cut = whole.substr(0, room);
+            REQUIRE(kept == cut || (kept.size() == least && cut == kept + '.'));
+        } else if (e == whole.npos) {
             check_cut_fraction(whole, kept, room);
         } else {
             check_rounded(whole, kept);
@@ -170,7 +181,7 @@ void check_texts(const cell_place& cell, std::size_t size) {
     } else if (narrow) {
         // Both forms keep the same characters, however "MaxStringLen" cuts them.
         REQUIRE(wide && *wide == wide_image(*narrow));
-        if (is_number_type(type)) check_short_numbers(cell, *narrow);
+        if (is_number_type(type) || is_dated_type(type)) check_short_values(cell, *narrow);
     }
 
     // An application may change the C type between pieces, and offer any room at all.

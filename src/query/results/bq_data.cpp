@@ -69,20 +69,20 @@ SQLRETURN to_display_text(conversion& cell, std::span<char> buffer) {
     return SQL_SUCCESS;
 }
 
-/// Whether the text is a number, which is shown whole or not at all. Only a NUMERIC cell may hold
-/// another text, which is shown as text.
-bool is_number(const conversion& cell) {
-    if (cell.group != decimal) return is_one_of(cell.group, {integer, real});
+/// Whether the text is a value, which is shown whole or not at all, rather than text, which may be
+/// read in pieces. Only a NUMERIC cell may hold another text, which is shown as text.
+bool is_value(const conversion& cell) {
+    if (cell.group != decimal) return !is_one_of(cell.group, {text, binary});
     const auto number = scan_decimal(cell.text);
     return number && number->rest.empty();
 }
 
-/// A number that the buffer may be too short for, in characters of `unit` bytes.
-bool is_short_number(const conversion& cell, std::size_t unit) {
+/// A value that the buffer may be too short for, in characters of `unit` bytes.
+bool is_short_value(const conversion& cell, std::size_t unit) {
     const bool short_buffer =
         cell.target.data && cell.buffer_length > 0 &&
         (cell.text.size() + 1) * unit > static_cast<std::size_t>(cell.buffer_length);
-    return short_buffer && is_number(cell);
+    return short_buffer && is_value(cell);
 }
 
 /// What a reading said of the cell, with what writing it out said.
@@ -95,8 +95,8 @@ SQLRETURN bq_get_char(conversion& cell) {
     char buffer[date_time_room];
     const SQLRETURN read = to_display_text(cell, buffer);
     if (read == SQL_ERROR) return SQL_ERROR;
-    if (is_short_number(cell, sizeof(char))) {
-        return either(read, put_number(cell, cell.text, sizeof(char)));
+    if (is_short_value(cell, sizeof(char))) {
+        return either(read, put_value(cell, cell.text, sizeof(char)));
     }
     const std::string_view shown = first_units(cell.text, length_cap(cell));
     return either(read, put_bytes(cell, shown, terminator::zero));
@@ -107,8 +107,8 @@ SQLRETURN bq_get_wchar(conversion& cell) {
     char buffer[date_time_room];
     const SQLRETURN read = to_display_text(cell, buffer);
     if (read == SQL_ERROR) return SQL_ERROR;
-    if (is_short_number(cell, sizeof(char16_t))) {
-        return either(read, put_number(cell, cell.text, sizeof(char16_t)));
+    if (is_short_value(cell, sizeof(char16_t))) {
+        return either(read, put_value(cell, cell.text, sizeof(char16_t)));
     }
     return either(read, put_wide(cell, cell.text, length_cap(cell)));
 }

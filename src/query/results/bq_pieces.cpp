@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "query/bq_calendar.h"
 #include "query/bq_number.h"
+#include "runtime/bq_table.h"
 #include "service/bq_base64.h"
 
 namespace twbq {
@@ -83,6 +85,13 @@ void spread_as_hex(char* buffer, std::size_t count) {
     }
 }
 
+/// What is left of a value that `room` is too short for depends on its kind.
+std::optional<std::string> fit_value(column_group kind, std::string_view shown, std::size_t room) {
+    using enum column_group;
+    if (is_one_of(kind, {date, time, timestamp})) return fit_date_time(shown, room);
+    return fit_number(shown, room);
+}
+
 }  // namespace
 
 std::string_view first_units(std::string_view text, std::size_t most_units) {
@@ -122,7 +131,7 @@ SQLRETURN put_wide(conversion& cell, std::string_view value, std::size_t most_un
     });
 }
 
-SQLRETURN put_number(conversion& cell, std::string_view text, std::size_t unit) {
+SQLRETURN put_value(conversion& cell, std::string_view text, std::size_t unit) {
     if (!cell.target.data || cell.buffer_length == 0) {
         report_length(cell, text.size() * unit);
         cell.stays_open = true;
@@ -132,7 +141,7 @@ SQLRETURN put_number(conversion& cell, std::string_view text, std::size_t unit) 
     const std::size_t room = static_cast<std::size_t>(cell.buffer_length) / unit;
     std::optional<std::string> fitted;
     if (text.size() >= room) {
-        fitted = room > 0 ? fit_number(text, room - 1) : std::nullopt;
+        fitted = room > 0 ? fit_value(cell.group, text, room - 1) : std::nullopt;
         if (!fitted) return column_error(cell, sqlstate::out_of_range);
     }
     const std::string_view shown = fitted ? *fitted : text;

@@ -20,10 +20,10 @@ SQLRETURN put_bytes(conversion& cell, std::string_view value, terminator end);
 /// the buffer, even where that splits a surrogate pair: clients count on it.
 SQLRETURN put_wide(conversion& cell, std::string_view value, std::size_t most_units);
 
-/// A number's text, in characters of `unit` bytes, whole or not at all: a buffer too short for it
-/// takes the part of it that is still the same number as far as it goes (see fit_number), and
-/// one too short for even that takes nothing (22003).
-SQLRETURN put_number(conversion& cell, std::string_view text, std::size_t unit);
+/// The text of a number, a truth, a date or a time, in characters of `unit` bytes, whole or not at
+/// all: a buffer too short for it takes the part of it that is still the same value as far as it
+/// goes (see fit_number and fit_date_time), and one too short for even that takes nothing (22003).
+SQLRETURN put_value(conversion& cell, std::string_view text, std::size_t unit);
 
 // The cell is Base64.
 SQLRETURN put_decoded(conversion& cell);
