@@ -74,8 +74,8 @@ struct Conversion : Connected {
         ASSERT_EQ(stmt(SQLFetch(stmt)), "ok");
     }
 
-    /// Column 1 read once into a buffer of `room` characters: the text and the state of a warning,
-    /// or the state of an error, after which nothing was written.
+    /// Column 1 read once into a buffer of `room` characters, or bytes of binary data: the value
+    /// and the state of a warning, or the state of an error, after which nothing was written.
     std::string get_in(SQLSMALLINT c_type, SQLLEN room) {
         const SQLLEN unit = c_type == SQL_C_WCHAR ? 2 : 1;
         std::vector<char> data(room * unit, '*');
@@ -88,8 +88,9 @@ struct Conversion : Connected {
             return states.substr(6);
         }
         const auto* const units = reinterpret_cast<const char16_t*>(data.data());
-        const auto written = static_cast<SQLLEN>(unit == 1 ? std::strlen(data.data())
-                                                           : std::u16string_view(units).size());
+        auto written = std::min(length, room);
+        if (c_type == SQL_C_CHAR) written = static_cast<SQLLEN>(std::strlen(data.data()));
+        if (c_type == SQL_C_WCHAR) written = static_cast<SQLLEN>(std::u16string_view(units).size());
         const std::string shown = show(c_type, data.data(), written * unit);
         if (result == SQL_SUCCESS) {
             EXPECT_EQ(length, written * unit);
@@ -356,6 +357,22 @@ TEST_F(Conversion, NeverCutsADateOrATruthIntoAnother) {
     EXPECT_EQ(
         fetch_rowset("DATETIME", {"'2021-06-12T08:30:00.5'", "null", "'2021-06-12T08:30'"}, 20),
         "info 01004|info 2021-06-12 08:30:00|NULL|2021-06-12 08:30:00");
+}
+
+TEST_F(Conversion, NeverCutsTheImageOfAValue) {
+    // As binary data, a value of a fixed size fits whole or not at all; text is cut as text.
+    const std::tuple<const char*, const char*, SQLLEN, const char*> cases[] = {
+        {"INTEGER", "'42'", 8, "2a00000000000000"},
+        {"INTEGER", "'42'", 7, "22003"},
+        {"FLOAT", "'2.5'", 4, "22003"},
+        {"DATE", "'2024-01-05'", 5, "22003"},
+        {"BOOL", "'true'", 1, "01"},
+        {"STRING", "'abc'", 2, "6162 01004"},
+    };
+    for (const auto& [type, cell, room, expected] : cases) {
+        fetch_cell(type, cell);
+        EXPECT_EQ(get_in(SQL_C_BINARY, room), expected) << type << ' ' << cell << " in " << room;
+    }
 }
 
 TEST_F(Conversion, ReturnsLongValuesInPieces) {

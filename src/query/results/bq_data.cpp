@@ -120,6 +120,10 @@ SQLRETURN bq_get_binary(conversion& cell) {
     const SQLRETURN read =
         to_scalar(cell, bq_map_default(cell.record.mapped_type, false, 0), image);
     if (read == SQL_ERROR) return SQL_ERROR;
+    // The first bytes of a number or a date would be another one.
+    const bool short_buffer = cell.target.data && cell.buffer_length > 0 &&
+                              image.size > static_cast<std::size_t>(cell.buffer_length);
+    if (short_buffer) return column_error(cell, sqlstate::out_of_range);
     return either(read, put_bytes(cell, {image.bytes, image.size}, terminator::none));
 }
 
