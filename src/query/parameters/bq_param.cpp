@@ -1,8 +1,5 @@
 #include "query/parameters/bq_param.h"
 
-#include <algorithm>
-#include <ranges>
-
 #include "query/bq_buffers.h"
 #include "query/parameters/bq_convert.h"
 #include "query/parameters/bq_dae.h"
@@ -224,6 +221,13 @@ SQLRETURN not_bound(bq_statement& statement, int number) {
     return SQL_ERROR;
 }
 
+bool any_unbound(bq_statement& statement, int markers) {
+    for (int number = 1; number <= markers; ++number) {
+        if (!bound_record(statement, number)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 SQLRETURN bq_check_params(bq_statement& statement) {
@@ -252,9 +256,8 @@ SQLRETURN bq_create_param_data(bq_statement& statement, std::size_t set, param_u
     const int markers = statement.shape.found_param_count();
     if (markers == 0) return SQL_SUCCESS;
     log_msg(statement, trace::detail, "adding data for %d parameters", markers);
-    const auto unbound = [&](int number) { return !bound_record(statement, number); };
     if (use == param_use::dry_run && !statement.param_described &&
-        std::ranges::any_of(std::views::iota(1, markers + 1), unbound)) {
+        any_unbound(statement, markers)) {
         // The service types each NULL by the description; where that fails, they go as text.
         bq_describe_parameters(statement, failure_records::dropped);
     }
