@@ -17,6 +17,9 @@ install_missing() {
     echo "Installing ${missing[*]}" >&2
     ((EUID == 0)) || as_root=(sudo)
     "${as_root[@]}" apt-get update -qq >&2
+    # A line for each package as it comes, so that a slow download is not a silent one.
+    "${as_root[@]}" apt-get install -q -y --download-only --no-install-recommends "${missing[@]}" |
+        sed -un '/^Get:/p' >&2
     local held=false status=0
     if refuse_starts "${as_root[@]}"; then held=true; fi
     trap '! $held || allow_starts "${as_root[@]}"; exit 130' INT TERM
