@@ -284,7 +284,8 @@ TEST_F(Login, TheReadmesLinesGetARefreshToken) {
     const std::string readme = read_file(TWBQ_README), installed = "/usr/local/lib/libtwbq.so";
     const std::size_t call = readme.find("driver_authenticate(None");
     ASSERT_NE(call, readme.npos);
-    const std::size_t start = readme.rfind("```python\n", call) + 10;
+    const std::string_view fence = "```python\n";
+    const std::size_t start = readme.rfind(fence, call) + fence.size();
     std::string lines = readme.substr(start, readme.find("```", call) - start);
     ASSERT_NE(lines.find(installed), lines.npos);
     const std::string script = scratch_directory() / "authenticate.py";
@@ -300,7 +301,7 @@ TEST_F(Login, TheReadmesLinesGetARefreshToken) {
     ASSERT_THAT(line, testing::StartsWith("1//refresh-"));
     EXPECT_EQ(db.open("Consumer_Key=" + service["client_id"] +
                       ";Consumer_Secret=" + service["client_secret"] +
-                      ";Project_Id=demo-project;Dataset=shop;" + "Refresh_Token=" + line),
+                      ";Project_Id=demo-project;Dataset=shop;Refresh_Token=" + line),
               "ok")
         << db.message();
     EXPECT_EQ(statement(db).query("SELECT COUNT(*) FROM orders"), "3");
