@@ -1,5 +1,8 @@
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "runtime/bq_env.h"
 #include "runtime/bq_err.h"
 #include "service/bq_wait.h"
@@ -11,9 +14,10 @@ enum class exit_form { number, name, none };
 
 struct frame_options {
     bool lock = true;
-    bool wait = true;  ///< Else HY010 at once while another call holds the lock.
+    bool wait = true;  ///< Else HY010 at once while a call that uses the handle holds the lock.
     bool clear = true;
     exit_form exit = exit_form::number;
+    presence counts_as = presence::uses;
 };
 
 constexpr frame_options named_exit{.exit = exit_form::name};
@@ -21,9 +25,14 @@ constexpr frame_options named_exit{.exit = exit_form::name};
 /// For what changes descriptors, which must not wait for a call that may wait on the service.
 constexpr frame_options refuse_if_busy{.wait = false};
 
-/// For what only reads the diagnostics, or runs inside the frame of another entry point.
+/// For what runs inside the frame of another entry point.
 constexpr frame_options inner_frame(exit_form exit) {
     return {.lock = false, .clear = false, .exit = exit};
+}
+
+/// For what only reads the diagnostics or cancels, which no claim on the handle is refused for.
+constexpr frame_options passing_frame(exit_form exit) {
+    return {.lock = false, .clear = false, .exit = exit, .counts_as = presence::passes};
 }
 
 struct entry_point {
@@ -66,10 +75,11 @@ SQLRETURN frame(const entry_point& entry, SQLHANDLE handle, Work&& work) {
     if (entry.options.lock) {
         if (entry.options.wait) {
             lock.lock();
-        } else if (!lock.try_lock()) {
+        } else if (!(lock = lock_unless_busy(*record, 0))) {
             return post_refusal(*record);
         }
     }
+    if (entry.options.counts_as == presence::uses) inside.admit();
     if (entry.options.clear) clear_errors(*record);
     if constexpr (std::is_same_v<Record, bq_statement>) {
         // SQLCancel on an idle statement has no effect: it is not meant for the next call.
@@ -106,6 +116,27 @@ inline handle_claim claim_alone(bq_handle_header& record, handle_mark mark) {
         post_refusal(record);
     }
     return claim;
+}
+
+/// Claims for the running call, whose handle is `caller`, each of `others` in turn, or none when
+/// one cannot be had. The claims are passing: a call that meets one waits for it, so the running
+/// call must give them back without waiting for anything that such a call may hold.
+inline bool claim_others(bq_handle_header& caller, std::span<bq_handle_header* const> others,
+                         std::vector<handle_claim>& claims) {
+    for (bq_handle_header* other : others) {
+        if (!claims.emplace_back(*other, handle_mark::passing, calls_counted(caller, *other))) {
+            claims.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+/// The refusal of a call that could not have all the handles that it needed, once it has given
+/// back those that it took: the handle's records are cleared unless another call is inside it.
+inline SQLRETURN refuse_for_others(bq_handle_header& record) {
+    if (const handle_claim alone(record, handle_mark::passing); alone) clear_errors(record);
+    return post_refusal(record);
 }
 
 }  // namespace twbq

@@ -67,7 +67,6 @@ bq_descriptor& new_descriptor(bq_connection& connection) {
 
 void release_descriptor(bq_descriptor& descriptor) {
     bq_connection& connection = *extract_connection(descriptor);
-    const std::lock_guard lock(connection.list_mutex);
     for (bq_statement& statement : connection.statements) {
         if (statement.ard == &descriptor) statement.ard = &statement.implicit_ard;
         if (statement.apd == &descriptor) statement.apd = &statement.implicit_apd;

@@ -118,7 +118,8 @@ void release_statement(bq_statement& statement);
 
 bq_descriptor& new_descriptor(bq_connection& connection);
 
-/// Frees an explicit descriptor; each statement that uses it gets its implicit one back.
+/// Frees an explicit descriptor; each statement that uses it gets its implicit one back. The caller
+/// holds the connection's list lock.
 void release_descriptor(bq_descriptor& descriptor);
 
 }  // namespace twbq

@@ -27,10 +27,19 @@ struct bq_diag_record {
     bool refusal = false;  ///< HY010 for a call that found another inside the handle.
 };
 
-/// What keeps a new call out of a handle.
-enum class handle_mark : std::uint32_t {
-    closing = 1u << 31,  ///< Being freed: nothing may touch it any more.
-    held = 1u << 30,     ///< Held by one call alone, which frees nothing.
+/// What keeps a new call out of a handle, or holds it back for a moment.
+enum class handle_mark : std::uint64_t {
+    closing = 1ull << 63,  ///< Being freed: nothing may touch it any more.
+    held = 1ull << 62,     ///< Held by the call inside it alone, which frees nothing.
+    /// Held for a moment by a call that waits for nothing meanwhile that a call here could hold:
+    /// what meets it waits until it is given back.
+    passing = 1ull << 61,
+};
+
+/// How a call counts in the handles that it is inside.
+enum class presence {
+    uses,    ///< Nothing may claim the handle beside it.
+    passes,  ///< It only reads the records or cancels: a claim waits for it to leave.
 };
 
 /// What every handle begins with. The application holds its address, so it never moves.
@@ -45,8 +54,9 @@ struct bq_handle_header {
     /// Held for the whole of an entry point.
     std::mutex call_mutex;
 
-    /// Calls under way on this handle and on the handles that it owns, with a `handle_mark`.
-    std::atomic<std::uint32_t> occupancy = 0;
+    /// Calls under way on this handle and on the handles that it owns, each counted by its
+    /// `presence`, with a `handle_mark`.
+    std::atomic<std::uint64_t> occupancy = 0;
 
     /// The records have a lock of their own, because SQLCancel posts beside a running call.
     mutable std::mutex diag_mutex;
@@ -65,8 +75,10 @@ Record* handle_as(SQLHANDLE handle) {
 }
 
 /// Counts a call in its handle and in each handle that owns it, for as long as it lives, so that
-/// none of them is freed or held alone meanwhile. The count is taken even where a mark refuses the
-/// call, so that a handle that is only held stays safe to post on.
+/// none of them is freed or held alone meanwhile. The call only passes through until it is admitted
+/// (while it waits for its lock, say), and on the way in it waits out each passing claim. The count
+/// is taken even where a mark refuses the call, so that a handle that is only held stays safe to
+/// post on.
 class occupancy {
 public:
     explicit occupancy(bq_handle_header& handle);
@@ -77,6 +89,9 @@ public:
     /// The strongest mark found on the way in, if any.
     std::optional<handle_mark> refusal() const { return refused; }
 
+    /// From now on the call uses its handles.
+    void admit();
+
     /// For a call that has freed its handle: only the owners are left, and the handle is not
     /// touched again.
     void forget_handle() { ++first; }
@@ -86,12 +101,13 @@ private:
     std::array<bq_handle_header*, deepest> chain{};
     std::size_t first = 0, count = 0;
     std::optional<handle_mark> refused;
+    bool admitted = false;
 };
 
-/// Marks a handle for the call that makes the claim, when no other call is inside the handle or
-/// any handle that it owns: the test and the mark are one step, so that no call can slip in
-/// between. `own_calls` is 1 for the handle of the claiming call, 0 for another. The mark goes with
-/// the claim, unless the handle has been freed.
+/// Marks a handle for the call that makes the claim, when no other call uses the handle or any
+/// handle that it owns: the test and the mark are one step, so that no call can slip in between.
+/// Calls that only pass through are waited for. `own_calls` is 1 for the handle of the claiming
+/// call, 0 for another. The mark goes with the claim, unless the handle has been freed.
 class handle_claim {
 public:
     handle_claim(bq_handle_header& handle, handle_mark mark, std::uint32_t own_calls = 1);
@@ -108,6 +124,14 @@ private:
     bq_handle_header* handle;
     handle_mark mark;
 };
+
+/// Takes the call lock of `handle` unless a call that uses it is inside. A call that only passes
+/// through, or one that changes a descriptor that `handle` uses, holds the lock for a moment, and
+/// is waited for. `own_calls` counts the caller's own call in `handle`, as for a claim.
+std::unique_lock<std::mutex> lock_unless_busy(bq_handle_header& handle, std::uint32_t own_calls);
+
+/// 1 when a call on `handle` is counted in `owner` (see `occupancy`), else 0.
+std::uint32_t calls_counted(bq_handle_header& handle, const bq_handle_header& owner);
 
 struct bq_environment;
 struct bq_connection;

@@ -33,9 +33,7 @@ void keep_counts(bq_statement& statement) {
 }
 
 bq_call_counts last_counts(bq_statement& statement) {
-    if (const std::unique_lock idle(statement.call_mutex, std::try_to_lock); idle) {
-        return counts_now(statement);
-    }
+    if (const auto idle = lock_unless_busy(statement, 0)) return counts_now(statement);
     const std::lock_guard lock(statement.diag_mutex);
     return statement.left_counts;
 }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "support/running.h"
+#include "support/shared_rows.h"
 
 // Without the driver manager, whose own locks would hide a race in the driver, and which takes a
 // cancel between two fetches for a close.
@@ -418,6 +419,88 @@ TEST_F(Running, ACancelledRowsetComesAgainWhole) {
     SQLULEN row = 0;
     SQLGetStmtAttr(stmt, SQL_ATTR_ROW_NUMBER, &row, 0, nullptr);
     EXPECT_EQ(row, 1u);
+}
+
+}  // namespace
+}  // namespace twbq::test
+
+namespace twbq::test {
+namespace {
+
+/// Whether a call succeeded and left no record, as it must beside another that was refused.
+std::string clean(SQLRETURN result, SQLHSTMT handle) {
+    SQLINTEGER count = -1;
+    SQLGetDiagField(SQL_HANDLE_STMT, handle, 0, SQL_DIAG_NUMBER, &count, 0, nullptr);
+    if (result == SQL_SUCCESS && count == 0) return "ok";
+    return outcome(result, SQL_HANDLE_STMT, handle) + " with " + std::to_string(count);
+}
+
+TEST_F(Connected, WhatHoldsAnIdleStatementForAMomentIsWaitedFor) {
+    // Each of these holds the statement's lock for a moment, for no call that uses it.
+    std::atomic<int> holds = 0;
+    SQLINTEGER value = 0;
+    const SQLHDESC rows = stmt.descriptor(SQL_ATTR_APP_ROW_DESC);
+    const std::function<SQLRETURN()> changes[] = {
+        [&] { return SQLBindCol(stmt, 1, SQL_C_SLONG, &value, 0, nullptr); },
+        [&] { return SQLSetDescField(rows, 1, SQL_DESC_DATA_PTR, &value, 0); },
+        [&] {
+            return SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                                    &value, 0, nullptr);
+        },
+        [&] { return SQLFreeStmt(stmt, SQL_UNBIND); },
+        [&] { return SQLFreeStmt(stmt, SQL_CLOSE); },
+    };
+    const std::jthread holder([&](const std::stop_token& stop) {
+        for (SQLLEN count = 0; !stop.stop_requested(); ++holds) {
+            SQLCancel(stmt);
+            SQLGetDiagField(SQL_HANDLE_STMT, stmt, 0, SQL_DIAG_ROW_COUNT, &count, 0, nullptr);
+        }
+    });
+    // As long as it takes the other thread to hold it often enough to meet each change.
+    for (int round = 0; holds < 40000; ++round) {
+        for (std::size_t i = 0; i < std::size(changes); ++i) {
+            ASSERT_EQ(stmt(changes[i]()), "ok") << round << " " << i;
+        }
+    }
+}
+
+TEST_F(SharedRows, AFreeThatIsRefusedLeavesTheOtherUsersAlone) {
+    hold_one_inside();
+    std::atomic<int> frees = 0;
+    {
+        const std::jthread freer([&](const std::stop_token& stop) {
+            while (!stop.stop_requested()) {
+                EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_DESC, rows), SQL_ERROR);
+                ++frees;
+            }
+        });
+        for (int round = 0; round < 40; ++round) {
+            ASSERT_EQ(
+                clean(SQLExecDirect(other, ansi("SELECT id FROM customers ORDER BY id"), SQL_NTS),
+                      other),
+                "ok")
+                << round;
+            for (SQLINTEGER expected = 1; expected <= 3; ++expected) {
+                SQLULEN row = 0;
+                SQLSMALLINT columns = 0;
+                EXPECT_EQ(clean(SQLFetch(other), other), "ok") << round;
+                EXPECT_EQ(id, expected);
+                EXPECT_EQ(
+                    clean(SQLGetStmtAttr(other, SQL_ATTR_ROW_NUMBER, &row, 0, nullptr), other),
+                    "ok");
+                EXPECT_EQ(row, static_cast<SQLULEN>(expected));
+                EXPECT_EQ(clean(SQLNumResultCols(other, &columns), other), "ok");
+                char state[6];
+                EXPECT_EQ(SQLGetDiagRec(SQL_HANDLE_STMT, other, 1, ansi(state), nullptr, nullptr, 0,
+                                        nullptr),
+                          SQL_NO_DATA);
+            }
+            EXPECT_EQ(clean(SQLCloseCursor(other), other), "ok") << round;
+        }
+    }
+    EXPECT_GT(frees, 0);
+    EXPECT_THAT(cancel_the_one_inside(), testing::StartsWith("error HY008"));
+    EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_DESC, rows), SQL_SUCCESS);
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 namespace twbq {
 namespace {
 
-void add_once(std::vector<std::mutex*>& mutexes, std::mutex& mutex) {
-    if (std::ranges::count(mutexes, &mutex) == 0) mutexes.push_back(&mutex);
+template <class Item>
+void add_once(std::vector<Item*>& items, Item& item) {
+    if (std::ranges::count(items, &item) == 0) items.push_back(&item);
 }
 
 }  // namespace
@@ -22,9 +23,9 @@ descriptor_hold::descriptor_hold(bq_handle_header& caller,
     std::ranges::sort(connections);
     for (std::mutex* mutex : connections) lists.emplace_back(*mutex);
 
-    std::vector<std::mutex*> wanted;
+    std::vector<bq_handle_header*> wanted;
     const auto want = [&](bq_handle_header& handle) {
-        if (&handle != &caller) add_once(wanted, handle.call_mutex);
+        if (&handle != &caller) add_once(wanted, handle);
     };
     for (bq_descriptor* descriptor : changed) {
         want(*descriptor);
@@ -36,9 +37,9 @@ descriptor_hold::descriptor_hold(bq_handle_header& caller,
             if (statement.ard == descriptor || statement.apd == descriptor) want(statement);
         }
     }
-    // Only tried: a call that holds one of these may be waiting for the caller's own lock.
-    for (std::mutex* mutex : wanted) {
-        if (!calls.emplace_back(*mutex, std::try_to_lock)) {
+    // Not waited for: a call that holds one of these may be waiting for the caller's own lock.
+    for (bq_handle_header* handle : wanted) {
+        if (!calls.emplace_back(lock_unless_busy(*handle, calls_counted(caller, *handle)))) {
             calls.clear();
             lists.clear();
             held = false;

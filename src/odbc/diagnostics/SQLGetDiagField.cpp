@@ -51,7 +51,7 @@ SQLRETURN write_record_field(bq_handle_header& owner, const bq_diag_record& reco
 SQLRETURN get_field(const char* name, SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT number,
                     SQLSMALLINT id, const out_buffer& out) {
     return frame<bq_handle_header>(
-        {name, inner_frame(exit_form::name)}, handle, [&](auto& owner) -> SQLRETURN {
+        {name, passing_frame(exit_form::name)}, handle, [&](auto& owner) -> SQLRETURN {
             log_msg(owner, trace::entry,
                     "%s: handle_type=%d, handle=%p, rec_number=%d, diag_identifier=%d, "
                     "diag_info_ptr=%p, "

@@ -22,14 +22,15 @@ SQLRETURN write_record(const std::optional<bq_diag_record>& record, const record
 
 SQLRETURN get_record(const char* name, SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT number,
                      const record_outputs& out) {
-    return frame<bq_handle_header>({name, inner_frame(exit_form::name)}, handle, [&](auto& owner) {
-        log_msg(owner, trace::entry,
-                "%s: handle_type=%d, handle=%p, rec_number=%d, sqlstate=%p, native=%p, "
-                "message_text=%p, buffer_length=%d, text_length_ptr=%p",
-                name, type, handle, number, out.sqlstate, out.native, out.message.data,
-                out.message.capacity, out.message.length_pointer());
-        return write_record(get_msg_record(owner, number), out);
-    });
+    return frame<bq_handle_header>(
+        {name, passing_frame(exit_form::name)}, handle, [&](auto& owner) {
+            log_msg(owner, trace::entry,
+                    "%s: handle_type=%d, handle=%p, rec_number=%d, sqlstate=%p, native=%p, "
+                    "message_text=%p, buffer_length=%d, text_length_ptr=%p",
+                    name, type, handle, number, out.sqlstate, out.native, out.message.data,
+                    out.message.capacity, out.message.length_pointer());
+            return write_record(get_msg_record(owner, number), out);
+        });
 }
 
 SQLRETURN next_record(const char* name, const char* kind, SQLHANDLE handle,

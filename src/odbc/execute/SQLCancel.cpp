@@ -5,11 +5,9 @@ namespace twbq {
 
 extern "C" SQLRETURN SQLCancel(SQLHSTMT handle) {
     return frame<bq_statement>(
-        {__func__, inner_frame(exit_form::number)}, handle, [&](auto& statement) {
+        {__func__, passing_frame(exit_form::number)}, handle, [&](auto& statement) {
             // While another thread is inside a call, the records are that call's.
-            if (const std::unique_lock idle(statement.call_mutex, std::try_to_lock); idle) {
-                clear_errors(statement);
-            }
+            if (const auto idle = lock_unless_busy(statement, 0)) clear_errors(statement);
             log_msg(statement, trace::entry, "SQLCancel: statement_handle=%p", handle);
             statement.cancel_requested = true;
             statement.current_dae_param = -1;

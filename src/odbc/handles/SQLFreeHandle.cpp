@@ -17,23 +17,31 @@ SQLRETURN release(bq_statement& statement) {
     return drop_statement(statement);
 }
 
-/// A descriptor that a statement uses goes only between that statement's calls, and none of them
-/// may begin until it has gone.
-SQLRETURN release(bq_descriptor& descriptor) {
+/// A descriptor that statements use goes only between their calls, and none of them may begin
+/// until it has gone. They are claimed under the list lock, so that no other statement takes the
+/// descriptor up meanwhile, and two frees never wait for each other's claims.
+SQLRETURN free_descriptor(bq_descriptor& descriptor, bool& released) {
     bq_connection& connection = *extract_connection(descriptor);
-    std::vector<handle_claim> users;
-    bool busy = false;
     {
         const std::lock_guard lock(connection.list_mutex);
+        std::vector<bq_handle_header*> users;
         for (bq_statement& statement : connection.statements) {
-            if (statement.ard != &descriptor && statement.apd != &descriptor) continue;
-            busy = !users.emplace_back(statement, handle_mark::held, 0);
-            if (busy) break;
+            if (statement.ard == &descriptor || statement.apd == &descriptor) {
+                users.push_back(&statement);
+            }
+        }
+        std::vector<handle_claim> claims;
+        if (claim_others(descriptor, users, claims)) {
+            handle_claim alone(descriptor, handle_mark::closing);
+            if (alone) {
+                alone.handle_freed();
+                release_descriptor(descriptor);
+                released = true;
+                return SQL_SUCCESS;
+            }
         }
     }
-    if (busy) return fail(descriptor, sqlstate::sequence_error);
-    release_descriptor(descriptor);
-    return SQL_SUCCESS;
+    return refuse_for_others(descriptor);
 }
 
 template <class Record>
@@ -50,7 +58,11 @@ SQLRETURN release_as(bq_handle_header& handle, bool& released) {
             return fail(handle, sqlstate::implicit_descriptor);
         }
     }
-    return free_alone(*record, released, [](Record& doomed) { return release(doomed); });
+    if constexpr (std::is_same_v<Record, bq_descriptor>) {
+        return free_descriptor(*record, released);
+    } else {
+        return free_alone(*record, released, [](Record& doomed) { return release(doomed); });
+    }
 }
 
 SQLRETURN release_by_type(SQLSMALLINT type, bq_handle_header& handle, bool& released) {

@@ -28,20 +28,22 @@ SQLRETURN free_statement(bq_statement& statement, SQLUSMALLINT option) {
 }  // namespace
 
 extern "C" SQLRETURN SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option) {
-    return release_frame<bq_statement>(
-        __func__, handle, [&](auto& statement, bool& released) -> SQLRETURN {
-            log_msg(statement, trace::entry, "SQLFreeStmt: statement_handle=%p, option=%d", handle,
-                    option);
-            if (option != SQL_DROP) {
-                // Like a drop, these never wait for a call that is inside: it may wait on the
-                // service for as long as that takes.
-                const std::unique_lock alone(statement.call_mutex, std::try_to_lock);
-                if (!alone) return post_refusal(statement);
-                clear_errors(statement);
-                return free_statement(statement, option);
-            }
-            return free_alone(statement, released, drop_statement);
+    const auto entry = [&](bq_statement& statement) {
+        log_msg(statement, trace::entry, "SQLFreeStmt: statement_handle=%p, option=%d", handle,
+                option);
+    };
+    if (option != SQL_DROP) {
+        // Like a drop, these never wait for a call that is inside: it may wait on the service for
+        // as long as that takes.
+        return frame<bq_statement>({__func__, refuse_if_busy}, handle, [&](auto& statement) {
+            entry(statement);
+            return free_statement(statement, option);
         });
+    }
+    return release_frame<bq_statement>(__func__, handle, [&](auto& statement, bool& released) {
+        entry(statement);
+        return free_alone(statement, released, drop_statement);
+    });
 }
 
 }  // namespace twbq
