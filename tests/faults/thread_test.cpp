@@ -464,6 +464,17 @@ TEST_F(Connected, WhatHoldsAnIdleStatementForAMomentIsWaitedFor) {
     }
 }
 
+TEST_F(Running, ACursorIsClosedOnlyBetweenCalls) {
+    std::jthread fetcher = fetch_slowly();
+    // Refused at once, rather than after the fetch: that may wait on the service without end.
+    EXPECT_EQ(stmt(SQLCloseCursor(stmt)), "error HY010");
+    fetcher.join();
+    EXPECT_EQ(id, 2);
+    EXPECT_EQ(stmt(SQLFetch(stmt)), "ok");
+    EXPECT_EQ(id, 3);
+    EXPECT_EQ(stmt(SQLCloseCursor(stmt)), "ok");
+}
+
 TEST_F(SharedRows, AFreeThatIsRefusedLeavesTheOtherUsersAlone) {
     hold_one_inside();
     std::atomic<int> frees = 0;
