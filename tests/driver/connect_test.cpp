@@ -14,7 +14,8 @@ struct Connect : WithService {
     std::string place() { return place(db); }
     std::string place(const connection& on) {
         EXPECT_EQ(statement(on).query("SELECT 1"), "1");
-        const json query = service.requests(query_call).back();
+        const json query = service.last_request(query_call);
+        if (query["path"].text() == "absent") return "no query";
         return query["path"].text().substr(22) + " " +
                query["json/defaultDataset/projectId"].text() + "." +
                query["json/defaultDataset/datasetId"].text();
@@ -32,7 +33,7 @@ TEST_F(Connect, ByDataSourceWithAKeyFileAtAPathThatIsNotUtf8) {
         add_data_source(route() + "sakeyfile=" + path.string() + ";Dataset=shop");
     ASSERT_EQ(db(SQLConnect(db, ansi(dsn), SQL_NTS, nullptr, 0, nullptr, 0)), "ok") << db.message();
     EXPECT_EQ(place(), "demo-project/queries demo-project.shop");
-    EXPECT_EQ(service.requests(token_call)[0]["sni"].text(), "oauth2.googleapis.com");
+    EXPECT_EQ(service.requests(token_call).at(0)["sni"].text(), "oauth2.googleapis.com");
 }
 
 TEST_F(Connect, TheStringGoesBeforeTheDataSourceAndComesBackCompleted) {

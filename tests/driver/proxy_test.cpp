@@ -27,7 +27,7 @@ TEST_F(Proxy, PrefersDigestToBasicWhereverItStands) {
     for (const auto& [options, scheme] : cases) {
         service.set("'proxy_auth': {'user': 'zoë', 'password': 'p:äss', "s + options + "}");
         EXPECT_EQ(db.open(credentials + usual()), "ok") << options << db.message();
-        EXPECT_THAT(service.requests(tunnel_call).back()["headers/proxy-authorization"].text(),
+        EXPECT_THAT(service.last_request(tunnel_call)["headers/proxy-authorization"].text(),
                     testing::StartsWith(scheme));
     }
 }

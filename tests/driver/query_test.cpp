@@ -106,7 +106,7 @@ TEST_F(Query, ReadsPageAfterPageUpToTheRowLimit) {
     service.reply(page_call, "{'pageToken': 'b c', 'rows': []}");
     service.reply(page_call, "{'rows': [{'f': [{'v': '9'}]}]}");
     EXPECT_EQ(stmt.query("SELECT 1"), "9");
-    EXPECT_THAT(service.requests(page_call).back()["target"].text(),
+    EXPECT_THAT(service.last_request(page_call)["target"].text(),
                 testing::EndsWith(
                     "/projects/p%2Fq/queries/j%3Fk?pageToken=b%20c&location=EU&maxResults=1000"));
 }

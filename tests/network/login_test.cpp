@@ -189,7 +189,7 @@ TEST_F(Login, EveryBrowserLoginAsksForConsentAndWorksWithoutARefreshToken) {
     EXPECT_THAT(invitation, HasSubstr("&response_type=code&access_type=offline&prompt=consent&"));
     EXPECT_EQ(grants(), 1u);
     EXPECT_EQ(statement(db).query("SELECT 1"), "1");
-    EXPECT_EQ(service.requests(token_call).back()["body"].text().substr(0, 14), "refresh_token=");
+    EXPECT_EQ(service.last_request(token_call)["body"].text().substr(0, 14), "refresh_token=");
 
     // A provider that does not ask again gives the access token alone, which is enough.
     consent_page = without_consent;

@@ -76,6 +76,11 @@ std::vector<json> stand_in::requests(const std::string& path) {
     return all;
 }
 
+json stand_in::last_request(const std::string& path) {
+    const std::vector<json> all = requests(path);
+    return all.empty() ? json() : all.back();
+}
+
 void stand_in::await_request(const std::string& path, std::size_t count) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (requests(path).size() < count) {

@@ -11,6 +11,8 @@ namespace twbq::test {
 
 class json {
 public:
+    /// Nothing, whose every member is absent too.
+    json() = default;
     explicit json(const std::string& text);
 
     /// A member or element; "a/0/b" goes down three levels.
@@ -44,6 +46,8 @@ public:
 
     /// The requests so far whose target matches; a CONNECT's target is "host:port".
     std::vector<json> requests(const std::string& path);
+    /// The last of them, or nothing when there has been none.
+    json last_request(const std::string& path);
     /// Waits until there have been `count` of them, and throws after a minute without.
     void await_request(const std::string& path, std::size_t count = 1);
 
