@@ -223,7 +223,7 @@ TEST_F(Query, TimesOutOnlyWhenTheTimeIsUp) {
     EXPECT_EQ(sent("timeoutMs"), "498000");  // Its answer must come back within the time-out.
     service.set("'pending_replies': -1");
     SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, number(1), 0);
-    EXPECT_EQ(stmt.execute("SELECT 1"), "error HYT00");
+    EXPECT_EQ(within(3s, [&] { return stmt.execute("SELECT 1"); }), "error HYT00");
     SQLFreeStmt(stmt, SQL_CLOSE);
     EXPECT_EQ(service.requests(cancel_call).size(), 1u);
 }
@@ -236,6 +236,7 @@ struct Cancel : Connected {
                                   [&] { return SQLExecDirect(stmt, ansi(add_customer), SQL_NTS); });
         service.await_request(request);
         const SQLRETURN cancelled = SQLCancel(stmt);
+        ends_within(running, patience, [&] { service.let_go(); });
         return std::to_string(cancelled) + " " + stmt(running.get());
     }
 };

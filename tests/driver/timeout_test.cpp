@@ -11,21 +11,10 @@
 namespace twbq::test {
 namespace {
 
-using namespace std::chrono_literals;
 using std::chrono::milliseconds;
-using std::chrono::steady_clock;
 
 const std::string add_customer = "INSERT INTO customers (id) VALUES (4)";
 const std::string prefix = "[Tarnwick][ZizUruda ZURO Dazaro]";
-
-/// The call's outcome, with how long it took when that was longer than `limit`.
-template <class Call>
-std::string within(milliseconds limit, Call call) {
-    const auto start = steady_clock::now();
-    std::string outcome = call();
-    const auto took = std::chrono::duration_cast<milliseconds>(steady_clock::now() - start);
-    return took <= limit ? outcome : outcome + " after " + std::to_string(took.count()) + " ms";
-}
 
 struct Waits : Connected {
     void set_timeout(SQLINTEGER attribute, SQLULEN seconds) {
@@ -123,6 +112,7 @@ TEST_F(Waits, AJobCancelThatIsNotAnsweredEndsWithinItsBoundAndIsNotSentAgain) {
         EXPECT_EQ(within(limit, [&] { return std::to_string(SQLCancel(stmt)); }),
                   std::to_string(SQL_SUCCESS_WITH_INFO));
         EXPECT_THAT(stmt.message(), HasSubstr("The service did not answer the job cancel"));
+        ends_within(running, patience, [&] { service.let_go(); });
         EXPECT_EQ(running.get(), SQL_ERROR);
         EXPECT_THAT(stmt.message(), HasSubstr("Operation Canceled"));
         const auto release = [&, free_handle] {

@@ -77,6 +77,7 @@ struct Login : testing::Test {
     }
 
     static constexpr int login_port = 8095;
+    const watchdog watched;  // A login that never prints its address would hold the program.
     stand_in service{443};
     connection db;
     std::string invitation;

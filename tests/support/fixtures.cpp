@@ -189,6 +189,16 @@ std::string WithService::refresh_token() const {
            ";Consumer_Secret=" + service["client_secret"] + ";";
 }
 
+std::string WithService::within(std::chrono::milliseconds limit,
+                                const std::function<std::string()>& call) {
+    using std::chrono::steady_clock;
+    const auto start = steady_clock::now();
+    const std::string outcome = bounded(2 * limit, call, [&] { service.let_go(); });
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - start);
+    return took <= limit ? outcome : outcome + " after " + std::to_string(took.count()) + " ms";
+}
+
 void Connected::reopen(const std::string& keys) {
     EXPECT_EQ(db.open(keys + ";" + usual()), "ok") << db.message();
 }

@@ -4,10 +4,12 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "support/bounded.h"
 #include "support/stand_in.h"
 
 namespace twbq::test {
 
+using namespace std::chrono_literals;
 using namespace std::string_literals;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -101,6 +103,11 @@ protected:
     /// All that it takes to work in the sample dataset.
     std::string usual() const { return route() + key_file() + "Dataset=shop;"; }
 
+    /// The outcome of `call`, with how long it took when that was longer than `limit`. One that is
+    /// still inside at twice the limit fails the test, and the service lets go of it.
+    std::string within(std::chrono::milliseconds limit, const std::function<std::string()>& call);
+
+    const watchdog watched;  // First, so that it sees the service and the connection end too.
     stand_in service;
     connection db;
 };

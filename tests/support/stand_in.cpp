@@ -91,4 +91,9 @@ void stand_in::await_request(const std::string& path, std::size_t count) {
     }
 }
 
+void stand_in::let_go() {
+    command("reset");
+    command("close_links");
+}
+
 }  // namespace twbq::test

@@ -51,6 +51,9 @@ public:
     /// Waits until there have been `count` of them, and throws after a minute without.
     void await_request(const std::string& path, std::size_t count = 1);
 
+    /// Lets go of every call that waits on it: starts afresh and cuts the links.
+    void let_go();
+
 private:
     std::mutex mutex;
     process child;
