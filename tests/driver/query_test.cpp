@@ -220,7 +220,9 @@ TEST_F(Query, TimesOutOnlyWhenTheTimeIsUp) {
     service.set("'pending_replies': 1");
     SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, number(500), 0);
     EXPECT_EQ(stmt.query("SELECT 1"), "1");
-    EXPECT_EQ(sent("timeoutMs"), "498000");  // Its answer must come back within the time-out.
+    // Its answer must come back within the time-out, of which the call has used a little.
+    EXPECT_THAT(std::stoi(sent("timeoutMs")),
+                testing::AllOf(testing::Le(498000), testing::Gt(497000)));
     service.set("'pending_replies': -1");
     SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, number(1), 0);
     EXPECT_EQ(within(3s, [&] { return stmt.execute("SELECT 1"); }), "error HYT00");
