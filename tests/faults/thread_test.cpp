@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <future>
 #include <list>
@@ -15,15 +17,19 @@ namespace {
 
 /// The parameter is how many connections the eight threads share.
 struct Threads : WithService, testing::WithParamInterface<int> {
+    /// Runs a prepared statement to the end of its rows a dozen times, and on while `cancelling`.
     /// Each thread has its own number in its rows, so a reply that went to the wrong one shows.
-    static void run_statements(const statement& stmt, SQLINTEGER own) {
-        SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &own, 0,
-                         nullptr);
-        ASSERT_EQ(stmt.prepare("SELECT id + ? FROM customers ORDER BY id"), "ok");
-        for (int completed = 0, tries = 0; completed < 12; ++tries) {
-            ASSERT_LT(tries, 200);
+    static void run_statements(const statement& stmt, SQLINTEGER own,
+                               const std::atomic<bool>& cancelling, std::atomic<bool>& cancelled) {
+        const auto deadline = std::chrono::steady_clock::now() + 1min;
+        for (int completed = 0; completed < 12 || cancelling;) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << completed << " runs";
             SQLFreeStmt(stmt, SQL_CLOSE);
-            if (SQLExecute(stmt) != SQL_SUCCESS) continue;  // Cancelled.
+            if (SQLExecute(stmt) != SQL_SUCCESS) {
+                if (stmt.message().find("Operation Canceled") != std::string::npos)
+                    cancelled = true;
+                continue;
+            }
             SQLINTEGER value = 0, expected = own;
             SQLRETURN fetched;
             while ((fetched = SQLFetch(stmt)) == SQL_SUCCESS &&
@@ -32,6 +38,7 @@ struct Threads : WithService, testing::WithParamInterface<int> {
             }
             if (fetched == SQL_ERROR) {  // Cancelled while it read a page.
                 EXPECT_THAT(stmt.message(), HasSubstr("Operation Canceled"));
+                cancelled = true;
                 continue;
             }
             EXPECT_EQ(expected, own + 3) << stmt.message();
@@ -58,17 +65,34 @@ TEST_P(Threads, RunStatementsWhileAnotherCancels) {
     service.script("/queries/j($|[?])", "'times': -1, 'reply': {'json': {'jobComplete': false}}");
 
     {
+        std::array<SQLINTEGER, 8> owns{};
         std::list<statement> statements;
-        for (int i = 0; i < 8; ++i) statements.emplace_back(connections[i % connections.size()]);
+        for (std::size_t i = 0; i < owns.size(); ++i) {
+            owns[i] = static_cast<SQLINTEGER>(100 * i);
+            const statement& stmt = statements.emplace_back(connections[i % connections.size()]);
+            ASSERT_EQ(stmt(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0,
+                                            0, &owns[i], 0, nullptr)),
+                      "ok");
+            ASSERT_EQ(stmt.prepare("SELECT id + ? FROM customers ORDER BY id"), "ok");
+        }
+        // However long a call takes, the cancels go on until each statement has had one of its
+        // calls cancelled, and each endless job its cancel; then every statement runs out.
+        std::atomic<bool> cancelling = true;
+        std::vector<std::atomic<bool>> cancelled(statements.size());
         const std::jthread canceller([&](const std::stop_token& stop) {
-            while (!stop.stop_requested()) {
+            for (int round = 1; cancelling && !stop.stop_requested(); ++round) {
                 for (const statement& stmt : statements) SQLCancel(stmt);
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::this_thread::sleep_for(20ms);
+                cancelling =
+                    round % 10 != 0 ||
+                    !std::ranges::all_of(cancelled, [](const auto& each) { return each.load(); }) ||
+                    service.requests("/jobs/j/cancel").size() < 4;
             }
         });
         std::vector<std::jthread> workers;
         for (const statement& stmt : statements) {
-            workers.emplace_back(run_statements, std::cref(stmt), 100 * workers.size());
+            workers.emplace_back(run_statements, std::cref(stmt), owns[workers.size()],
+                                 std::cref(cancelling), std::ref(cancelled[workers.size()]));
         }
     }
 
