@@ -200,16 +200,16 @@ TEST_F(Connected, RecordsStayWholeWhileTheParametersAreDescribed) {
 }
 
 TEST_F(Connected, RefusalsLeaveTheRunningCallItsOwnRecordsFirst) {
-    service.script(query_call,
-                   "'delay_ms': 1500, "
-                   "'reply': {'status': 400, 'json': {'error': {'code': 400, 'message': 'no'}}}");
-    std::jthread runner([&] { EXPECT_EQ(stmt.execute("SELECT 1"), "error HY000 HY010"); });
+    // The reply stalls until the test cuts it, so that every free comes while the call is inside.
+    service.script(query_call, "'fault': 'stall_headers'");
+    std::jthread runner([&] { EXPECT_EQ(stmt.execute("SELECT 1"), "error 08S01 HY010"); });
     service.await_request(query_call);
     for (int tries = 0; tries < 3000; ++tries) {
         const SQLRETURN refused =
             tries % 2 ? SQLFreeStmt(stmt, SQL_DROP) : SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         ASSERT_EQ(refused, SQL_ERROR);
     }
+    service.command("close_links");
 }
 
 TEST_F(Connected, AJobIsCancelledOnceWhicheverThreadCancelsIt) {
