@@ -106,10 +106,11 @@ void check_cut_fraction(std::string_view whole, std::string_view kept, std::size
     REQUIRE(kept.size() >= std::min(whole.find('.'), whole.size()));
 }
 
-/// Where one with an exponent is rounded, it is within half a unit of the last digit it keeps. It
-/// is cut toward zero instead only where rounding up would read as an infinite double.
+/// Where one with an exponent, in either case, is rounded, it is within half a unit of the last
+/// digit it keeps. It is cut toward zero instead only where rounding up would read as an infinite
+/// double.
 void check_rounded(std::string_view whole, std::string_view kept) {
-    const std::size_t e = kept.find('E');
+    const std::size_t e = kept.find_first_of("eE");
     REQUIRE(e != kept.npos);
     const long double value = std::strtold(std::string(whole).c_str(), nullptr);
     if (!std::isfinite(value)) return;
