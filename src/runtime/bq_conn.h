@@ -44,15 +44,15 @@ struct bq_settings {
 };
 
 struct bq_connection_attributes {
-    SQLULEN access_mode = SQL_MODE_READ_WRITE;
-    SQLULEN autocommit = SQL_AUTOCOMMIT_ON;
-    SQLULEN auto_ipd = SQL_TRUE;
-    SQLULEN connection_timeout = 0;
-    SQLULEN login_timeout = 0;
-    SQLULEN metadata_id = SQL_FALSE;
-    SQLULEN packet_size = 0;
-    SQLULEN quiet_mode = 0;
-    SQLULEN txn_isolation = SQL_DEFAULT_TXN_ISOLATION;
+    attribute_value access_mode = SQL_MODE_READ_WRITE;
+    attribute_value autocommit = SQL_AUTOCOMMIT_ON;
+    attribute_value auto_ipd = SQL_TRUE;
+    attribute_value connection_timeout = 0;
+    attribute_value login_timeout = 0;
+    attribute_value metadata_id = SQL_FALSE;
+    attribute_value packet_size = 0;
+    attribute_value quiet_mode = 0;
+    attribute_value txn_isolation = SQL_DEFAULT_TXN_ISOLATION;
     bq_statement_attributes stmt_defaults;
     /// SQL_ATTR_CURRENT_CATALOG as set before connecting.
     text_setting requested_catalog;

@@ -5,25 +5,44 @@
 
 namespace twbq {
 
+/// The value of an attribute. A call on another handle may read it while the call that sets it is
+/// inside (a cancel reads the time-outs, say), so it is read and written whole.
+class attribute_value {
+public:
+    constexpr attribute_value(SQLULEN value = 0) noexcept : value(value) {}
+    attribute_value(const attribute_value& other) noexcept : value(other) {}
+    attribute_value& operator=(const attribute_value& other) noexcept {
+        return *this = static_cast<SQLULEN>(other);
+    }
+    attribute_value& operator=(SQLULEN replacement) noexcept {
+        value.store(replacement, std::memory_order_relaxed);
+        return *this;
+    }
+    operator SQLULEN() const noexcept { return value.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<SQLULEN> value;
+};
+
 struct bq_statement_attributes {
-    SQLULEN async_enable = SQL_ASYNC_ENABLE_OFF;
-    SQLULEN bind_type = SQL_BIND_BY_COLUMN;  ///< Only what new descriptors start with.
-    SQLULEN concurrency = SQL_CONCUR_READ_ONLY;
-    SQLULEN cursor_scrollable = SQL_NONSCROLLABLE;
-    SQLULEN cursor_sensitivity = SQL_INSENSITIVE;
-    SQLULEN cursor_type = SQL_CURSOR_FORWARD_ONLY;
-    SQLULEN enable_auto_ipd = SQL_TRUE;
-    SQLULEN fetch_bookmark_ptr = 0;
-    SQLULEN keyset_size = 0;
-    SQLULEN max_length = 0;
-    SQLULEN max_rows = 0;
-    SQLULEN metadata_id = SQL_FALSE;
-    SQLULEN noscan = SQL_NOSCAN_OFF;
-    SQLULEN query_timeout = 0;
-    SQLULEN retrieve_data = SQL_RD_ON;
-    SQLULEN rowset_size = 1;
-    SQLULEN simulate_cursor = SQL_SC_UNIQUE;
-    SQLULEN use_bookmarks = SQL_UB_OFF;
+    attribute_value async_enable = SQL_ASYNC_ENABLE_OFF;
+    attribute_value bind_type = SQL_BIND_BY_COLUMN;  ///< Only what new descriptors start with.
+    attribute_value concurrency = SQL_CONCUR_READ_ONLY;
+    attribute_value cursor_scrollable = SQL_NONSCROLLABLE;
+    attribute_value cursor_sensitivity = SQL_INSENSITIVE;
+    attribute_value cursor_type = SQL_CURSOR_FORWARD_ONLY;
+    attribute_value enable_auto_ipd = SQL_TRUE;
+    attribute_value fetch_bookmark_ptr = 0;
+    attribute_value keyset_size = 0;
+    attribute_value max_length = 0;
+    attribute_value max_rows = 0;
+    attribute_value metadata_id = SQL_FALSE;
+    attribute_value noscan = SQL_NOSCAN_OFF;
+    attribute_value query_timeout = 0;
+    attribute_value retrieve_data = SQL_RD_ON;
+    attribute_value rowset_size = 1;
+    attribute_value simulate_cursor = SQL_SC_UNIQUE;
+    attribute_value use_bookmarks = SQL_UB_OFF;
 };
 
 /// What the first word of a statement suggests. The service's reply has the last word.

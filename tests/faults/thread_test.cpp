@@ -538,5 +538,26 @@ TEST_F(SharedRows, AFreeThatIsRefusedLeavesTheOtherUsersAlone) {
     EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_DESC, rows), SQL_SUCCESS);
 }
 
+TEST_F(Connected, TheConnectionTimeOutChangesBesideTheCallsThatItBounds) {
+    // Each page is bounded by the connection time-out, and so is each job cancel.
+    service.set("'max_page_rows': 1");
+    const std::jthread setter([&](const std::stop_token& stop) {
+        for (SQLULEN seconds = 0; !stop.stop_requested(); seconds = 30 - seconds) {
+            SQLSetConnectAttr(db, SQL_ATTR_CONNECTION_TIMEOUT, number(seconds), 0);
+        }
+    });
+    EXPECT_EQ(stmt.query("SELECT id FROM customers ORDER BY id"), "1;2;3");
+    for (int round = 0; round < 3; ++round) {
+        service.set("'pending_replies': -1");
+        auto running = std::async(std::launch::async, [&] {
+            return stmt(SQLExecDirect(stmt, ansi("SELECT 1"), SQL_NTS));
+        });
+        service.await_request(query_call, round + 2);
+        EXPECT_EQ(SQLCancel(stmt), SQL_SUCCESS);
+        EXPECT_THAT(outcome_within_seconds(running), testing::StartsWith("error HY008"));
+        SQLFreeStmt(stmt, SQL_CLOSE);
+    }
+}
+
 }  // namespace
 }  // namespace twbq::test

@@ -9,6 +9,17 @@
 
 namespace twbq::test {
 
+/// The outcome of a call that has to end within seconds, as one that was cancelled does. Its thread
+/// uses the handles, so it cannot be left behind: the test program ends at once without it.
+inline std::string outcome_within_seconds(std::future<std::string>& call) {
+    if (call.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the call goes on";
+        std::fflush(stdout);
+        std::quick_exit(1);
+    }
+    return call.get();
+}
+
 /// Two statements that share one explicit rows descriptor: `stmt` is held inside an execution of a
 /// job that runs until it is cancelled, while `other` is idle and free for the test's calls.
 struct SharedRows : Connected {
@@ -35,16 +46,9 @@ struct SharedRows : Connected {
         service.set("'pending_replies': 0");
     }
 
-    /// Ends the held execution; it has to end within seconds.
     std::string cancel_the_one_inside() {
         EXPECT_EQ(SQLCancel(stmt), SQL_SUCCESS);
-        if (running.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-            // Its thread uses the handles, so it cannot be left behind: fail now, not at the limit.
-            ADD_FAILURE() << "the cancelled execution goes on";
-            std::fflush(stdout);
-            std::quick_exit(1);
-        }
-        return running.get();
+        return outcome_within_seconds(running);
     }
 };
 

@@ -5,7 +5,7 @@ namespace twbq {
 namespace {
 
 std::optional<answer> stored_answer(bq_connection& connection, SQLINTEGER id, api version) {
-    const SQLULEN* value = stored_attribute(connection, id, version);
+    const attribute_value* value = stored_attribute(connection, id, version);
     if (!value) return std::nullopt;
     if (!find_row(connection_attributes, id)) return statement_answer(id, *value, version);
     if (id == SQL_ATTR_QUIET_MODE) return static_cast<SQLLEN>(*value);  // A window handle.

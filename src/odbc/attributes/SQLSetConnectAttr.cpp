@@ -64,7 +64,7 @@ SQLRETURN check_value(const char* name, bq_connection& connection, SQLINTEGER id
 
 SQLRETURN set_number(const char* name, bq_connection& connection, SQLINTEGER id, SQLULEN value,
                      api version) {
-    if (SQLULEN* stored = stored_attribute(connection, id, version)) {
+    if (attribute_value* stored = stored_attribute(connection, id, version)) {
         const SQLRETURN result = check_value(name, connection, id, value, version);
         const std::lock_guard lock(connection.list_mutex);
         if (result == SQL_SUCCESS) *stored = value;

@@ -11,7 +11,7 @@ enum class api { odbc2, odbc3 };
 
 struct statement_attribute {
     SQLINTEGER id;
-    SQLULEN bq_statement_attributes::*field;
+    attribute_value bq_statement_attributes::*field;
     bool has_connection_default = true;
 };
 
@@ -99,7 +99,7 @@ inline answer statement_answer(SQLINTEGER id, SQLULEN value, api version) {
 
 struct connection_attribute {
     SQLINTEGER id;
-    SQLULEN bq_connection_attributes::*field;
+    attribute_value bq_connection_attributes::*field;
     api since;
 };
 
@@ -116,7 +116,7 @@ inline constexpr connection_attribute connection_attributes[] = {
 };
 
 /// Where the connection keeps an attribute or a default for its statements; null when nowhere.
-inline SQLULEN* stored_attribute(bq_connection& connection, SQLINTEGER id, api version) {
+inline attribute_value* stored_attribute(bq_connection& connection, SQLINTEGER id, api version) {
     if (const auto* row = find_row(connection_attributes, id)) {
         return row->since <= version ? &(connection.attributes.*row->field) : nullptr;
     }
