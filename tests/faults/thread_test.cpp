@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "support/running.h"
-#include "support/shared_rows.h"
 
 // Without the driver manager, whose own locks would hide a race in the driver, and which takes a
 // cancel between two fetches for a close.
@@ -459,6 +458,39 @@ std::string clean(SQLRETURN result, SQLHSTMT handle) {
     return outcome(result, SQL_HANDLE_STMT, handle) + " with " + std::to_string(count);
 }
 
+/// Two statements that share one explicit rows descriptor: `stmt` is held inside an execution of a
+/// job that runs until it is cancelled, while `other` is idle and free for the test's calls.
+struct SharedRows : Connected {
+    SQLHDESC rows = SQL_NULL_HDESC;
+    SQLINTEGER id = 0;  ///< Bound through the shared descriptor.
+    // Made after `stmt`, so that a free of the descriptor comes to it first.
+    statement other{db};
+    std::future<std::string> running;
+
+    ~SharedRows() override {
+        if (running.valid()) cancel_the_one_inside();
+    }
+
+    void hold_one_inside() {
+        ASSERT_EQ(db(SQLAllocHandle(SQL_HANDLE_DESC, db, &rows)), "ok");
+        for (const SQLHSTMT each : {stmt.handle, other.handle}) {
+            ASSERT_EQ(SQLSetStmtAttr(each, SQL_ATTR_APP_ROW_DESC, rows, 0), SQL_SUCCESS);
+        }
+        ASSERT_EQ(other(SQLBindCol(other, 1, SQL_C_SLONG, &id, 0, nullptr)), "ok");
+        service.set("'pending_replies': -1");
+        running = std::async(std::launch::async,
+                             [&] { return stmt(SQLExecDirect(stmt, ansi("SELECT 1"), SQL_NTS)); });
+        service.await_request(query_call);
+        service.set("'pending_replies': 0");
+    }
+
+    std::string cancel_the_one_inside() {
+        EXPECT_EQ(SQLCancel(stmt), SQL_SUCCESS);
+        ends_within(running, patience, [&] { service.let_go(); });
+        return running.get();
+    }
+};
+
 TEST_F(Connected, WhatHoldsAnIdleStatementForAMomentIsWaitedFor) {
     // Each of these holds the statement's lock for a moment, for no call that uses it.
     std::atomic<int> holds = 0;
@@ -554,7 +586,8 @@ TEST_F(Connected, TheConnectionTimeOutChangesBesideTheCallsThatItBounds) {
         });
         service.await_request(query_call, round + 2);
         EXPECT_EQ(SQLCancel(stmt), SQL_SUCCESS);
-        EXPECT_THAT(outcome_within_seconds(running), testing::StartsWith("error HY008"));
+        ends_within(running, patience, [&] { service.let_go(); });
+        EXPECT_THAT(running.get(), testing::StartsWith("error HY008"));
         SQLFreeStmt(stmt, SQL_CLOSE);
     }
 }
