@@ -20,13 +20,19 @@ struct Threads : WithService, testing::WithParamInterface<int> {
     /// Each thread has its own number in its rows, so a reply that went to the wrong one shows.
     static void run_statements(const statement& stmt, SQLINTEGER own,
                                const std::atomic<bool>& cancelling, std::atomic<bool>& cancelled) {
+        // A cancel that comes once the call has returned clears its records, as any call does.
+        const auto check_cancelled = [&] {
+            const std::string message = stmt.message();
+            if (message.empty()) return;
+            EXPECT_THAT(message, HasSubstr("Operation Canceled"));
+            cancelled = true;
+        };
         const auto deadline = std::chrono::steady_clock::now() + 1min;
         for (int completed = 0; completed < 12 || cancelling;) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << completed << " runs";
             SQLFreeStmt(stmt, SQL_CLOSE);
             if (SQLExecute(stmt) != SQL_SUCCESS) {
-                if (stmt.message().find("Operation Canceled") != std::string::npos)
-                    cancelled = true;
+                check_cancelled();
                 continue;
             }
             SQLINTEGER value = 0, expected = own;
@@ -36,8 +42,7 @@ struct Threads : WithService, testing::WithParamInterface<int> {
                 EXPECT_EQ(value, ++expected);
             }
             if (fetched == SQL_ERROR) {  // Cancelled while it read a page.
-                EXPECT_THAT(stmt.message(), HasSubstr("Operation Canceled"));
-                cancelled = true;
+                check_cancelled();
                 continue;
             }
             EXPECT_EQ(expected, own + 3) << stmt.message();
