@@ -407,6 +407,7 @@ TEST_F(Running, AStatementIsClosedOrUnboundOnlyBetweenCalls) {
     for (const SQLUSMALLINT option : {SQL_CLOSE, SQL_UNBIND, SQL_RESET_PARAMS}) {
         EXPECT_EQ(stmt(SQLFreeStmt(stmt, option)), "error HY010") << option;
     }
+    EXPECT_EQ(stmt(SQLCloseCursor(stmt)), "error HY010");
     fetcher.join();
     EXPECT_EQ(id, 2);
     EXPECT_EQ(stmt(SQLFetch(stmt)), "ok");
@@ -523,17 +524,6 @@ TEST_F(Connected, WhatHoldsAnIdleStatementForAMomentIsWaitedFor) {
             ASSERT_EQ(stmt(changes[i]()), "ok") << round << " " << i;
         }
     }
-}
-
-TEST_F(Running, ACursorIsClosedOnlyBetweenCalls) {
-    std::jthread fetcher = fetch_slowly();
-    // Refused at once, rather than after the fetch: that may wait on the service without end.
-    EXPECT_EQ(stmt(SQLCloseCursor(stmt)), "error HY010");
-    fetcher.join();
-    EXPECT_EQ(id, 2);
-    EXPECT_EQ(stmt(SQLFetch(stmt)), "ok");
-    EXPECT_EQ(id, 3);
-    EXPECT_EQ(stmt(SQLCloseCursor(stmt)), "ok");
 }
 
 TEST_F(SharedRows, AFreeThatIsRefusedLeavesTheOtherUsersAlone) {
