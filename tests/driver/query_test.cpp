@@ -238,7 +238,7 @@ struct Cancel : Connected {
                                   [&] { return SQLExecDirect(stmt, ansi(add_customer), SQL_NTS); });
         service.await_request(request);
         const SQLRETURN cancelled = SQLCancel(stmt);
-        ends_within(running, patience, [&] { service.let_go(); });
+        await(running);
         return std::to_string(cancelled) + " " + stmt(running.get());
     }
 };

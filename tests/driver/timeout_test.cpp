@@ -112,7 +112,7 @@ TEST_F(Waits, AJobCancelThatIsNotAnsweredEndsWithinItsBoundAndIsNotSentAgain) {
         EXPECT_EQ(within(limit, [&] { return std::to_string(SQLCancel(stmt)); }),
                   std::to_string(SQL_SUCCESS_WITH_INFO));
         EXPECT_THAT(stmt.message(), HasSubstr("The service did not answer the job cancel"));
-        ends_within(running, patience, [&] { service.let_go(); });
+        await(running);
         EXPECT_EQ(running.get(), SQL_ERROR);
         EXPECT_THAT(stmt.message(), HasSubstr("Operation Canceled"));
         const auto release = [&, free_handle] {

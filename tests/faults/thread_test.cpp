@@ -492,7 +492,7 @@ struct SharedRows : Connected {
 
     std::string cancel_the_one_inside() {
         EXPECT_EQ(SQLCancel(stmt), SQL_SUCCESS);
-        ends_within(running, patience, [&] { service.let_go(); });
+        await(running);
         return running.get();
     }
 };
@@ -581,7 +581,7 @@ TEST_F(Connected, TheConnectionTimeOutChangesBesideTheCallsThatItBounds) {
         });
         service.await_request(query_call, round + 2);
         EXPECT_EQ(SQLCancel(stmt), SQL_SUCCESS);
-        ends_within(running, patience, [&] { service.let_go(); });
+        await(running);
         EXPECT_THAT(running.get(), testing::StartsWith("error HY008"));
         SQLFreeStmt(stmt, SQL_CLOSE);
     }

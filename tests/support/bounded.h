@@ -21,18 +21,17 @@ inline constexpr std::chrono::minutes longest_test{2};
 /// has done what it can to end it, and which the program could only wait for without end.
 [[noreturn]] void give_up(const std::string& what);
 
-/// Waits up to `bound` for `work` and says whether it ended. Work that has not fails the test, has
-/// `end` done to make it return (the service let go, say), and then `patience` to do so.
+/// Waits up to `bound` for `work`. Work still inside then fails the test, and has `end` done to
+/// make it return (the service let go, say) and `patience` to do so.
 template <class T>
-bool ends_within(std::future<T>& work, std::chrono::milliseconds bound,
+void ends_within(std::future<T>& work, std::chrono::milliseconds bound,
                  const std::function<void()>& end) {
-    if (work.wait_for(bound) == std::future_status::ready) return true;
+    if (work.wait_for(bound) == std::future_status::ready) return;
     ADD_FAILURE() << "A call is still inside after " << bound.count() << " ms";
     end();
     if (work.wait_for(patience) != std::future_status::ready) {
         give_up("A call did not return once it was let go");
     }
-    return false;
 }
 
 /// Runs `call` on a thread of its own and gives its result, waiting as `ends_within` does.

@@ -107,6 +107,13 @@ protected:
     /// still inside at twice the limit fails the test, and the service lets go of it.
     std::string within(std::chrono::milliseconds limit, const std::function<std::string()>& call);
 
+    /// Waits for `work`, a call that a cancel or a time-out has ended or is about to end. One that
+    /// is still inside after `patience` fails the test, and the service lets go of it.
+    template <class T>
+    void await(std::future<T>& work) {
+        ends_within(work, patience, [&] { service.let_go(); });
+    }
+
     const watchdog watched;  // First, so that it sees the service and the connection end too.
     stand_in service;
     connection db;
