@@ -121,9 +121,12 @@ void check_rounded(std::string_view whole, std::string_view kept) {
     if (std::isfinite(std::strtod(std::string(whole).c_str(), nullptr))) {
         REQUIRE(std::isfinite(std::strtod(std::string(kept).c_str(), nullptr)));
     }
+    // Neither text reads exactly as a long double: a tie of many digits may seem a little off.
+    const long double slack =
+        unit * 1e-12L + std::fabs(value) * 4 * std::numeric_limits<long double>::epsilon();
     const long double off = std::fabs(shown - value);
-    if (off <= unit / 2 * (1 + 1e-12L)) return;
-    REQUIRE(std::fabs(shown) < std::fabs(value) && off < unit * (1 + 1e-12L));
+    if (off <= unit / 2 + slack) return;
+    REQUIRE(std::fabs(shown) < std::fabs(value) && off < unit + slack);
     REQUIRE(std::fabs(shown) + unit > std::numeric_limits<double>::max());
 }
 
@@ -136,8 +139,14 @@ void check_short_values(const cell_place& cell, std::string_view whole) {
     // A NUMERIC column that holds another text.
     if (!dated && (!number || !number->rest.empty())) return;
     const std::size_t e = dated ? whole.npos : whole.find_first_of("eE");
-    const std::size_t least = e == whole.npos ? std::min(whole.find('.'), whole.size())
-                                              : number->negative + 1 + whole.size() - e;
+    // A zero with an exponent may be shown as a plain 0, which is the same value.
+    const bool zero =
+        e != whole.npos &&
+        (std::string(number->whole) + std::string(number->fraction)).find_first_not_of('0') ==
+            std::string::npos;
+    const std::size_t least = zero              ? 1
+                              : e == whole.npos ? std::min(whole.find('.'), whole.size())
+                                                : number->negative + 1 + whole.size() - e;
     // Only a digit before the point is sure to leave the exponent as it is.
     const bool normalized = e == whole.npos || cell.record.mapped_type == SQL_DOUBLE;
     // A long NUMERIC takes no new path beyond its first rooms and its last.
@@ -161,7 +170,7 @@ void check_short_values(const cell_place& cell, std::string_view whole) {
             REQUIRE(kept == cut || (kept.size() == least && cut == kept + '.'));
         } else if (e == whole.npos) {
             check_cut_fraction(whole, kept, room);
-        } else {
+        } else if (!zero || kept != "0") {
             check_rounded(whole, kept);
         }
     }
