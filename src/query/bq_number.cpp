@@ -169,7 +169,8 @@ std::string rounded(scientific& number, std::size_t count, bool round_up) {
 std::string shown_digits(const scientific& number, std::size_t count, bool round_up) {
     scientific shorter = number;
     const std::string kept = rounded(shorter, count, round_up);
-    std::string shown(number.sign.size() + kept.size() + 48, '\0');
+    // Beside the digits: a point, the letter, a sign and the exponent, as wide as the text had it.
+    std::string shown(number.sign.size() + kept.size() + number.style.width + 48, '\0');
     text_out out{shown.data()};
     out.put(number.sign);
     out.put_scientific(kept, shorter.exponent, number.style);

@@ -83,6 +83,9 @@ TEST(FitNumber, CutsAFractionAndRoundsTheDigitsBeforeAnExponent) {
         EXPECT_EQ(fitted.value_or("nothing"), expected ? expected : "nothing")
             << text << " in " << room;
     }
+    // An exponent padded with more zeros than any double has digits keeps them all.
+    const std::string padded = "E" + std::string(200, '0') + "5";
+    EXPECT_EQ(fit_number("1.25" + padded, padded.size() + 3).value_or("nothing"), "1.3" + padded);
 }
 
 }  // namespace
