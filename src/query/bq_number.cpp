@@ -118,7 +118,7 @@ std::optional<std::string> cut_fraction(std::string_view text, std::size_t room)
 
 /// A number written with an exponent, as its significant digits and the exponent of the first.
 struct scientific {
-    std::string_view sign;
+    std::string_view sign;  ///< With the blanks before it.
     std::string digits;
     std::int64_t exponent;
     exponent_style style;
@@ -127,7 +127,11 @@ struct scientific {
 scientific read_scientific(std::string_view text) {
     const std::size_t e = text.find_first_of("eE");
     std::string_view mantissa = text.substr(0, e);
-    scientific number{mantissa.substr(0, mantissa.starts_with('-')), {}, 0, {}};
+    // What stands before the digits, the sign among it, is kept as the text has it.
+    std::string_view lead = mantissa;
+    take_while(lead, is_space);
+    if (!take(lead, "+")) take(lead, "-");
+    scientific number{mantissa.substr(0, mantissa.size() - lead.size()), {}, 0, {}};
     std::string_view power = text.substr(e + 1);
     number.style = {text[e], power.starts_with('+') || power.starts_with('-'), 0};
     take(power, "+") || take(power, "-");

@@ -77,6 +77,10 @@ TEST(FitNumber, CutsAFractionAndRoundsTheDigitsBeforeAnExponent) {
         {"1.7040672E9", 5, "1.7E9"},
         {"12.5e3", 5, "1.3e4"},
         {"0.0305E+2", 4, "3E+0"},
+        // So are the blanks and the sign before its digits.
+        {"\t-1.5e818", 7, "\t-2e818"},
+        {"\t-1e818", 6, nullptr},
+        {" +1.25E3", 7, " +1.3E3"},
     };
     for (const auto& [text, room, expected] : cases) {
         const auto fitted = fit_number(text, room);
