@@ -77,12 +77,15 @@ bool is_value(const conversion& cell) {
     return number && number->rest.empty();
 }
 
+/// Whether the application gave a buffer, and one with less room than `bytes`.
+bool too_short(const conversion& cell, std::size_t bytes) {
+    return cell.target.data && cell.buffer_length > 0 &&
+           bytes > static_cast<std::size_t>(cell.buffer_length);
+}
+
 /// A value that the buffer may be too short for, in characters of `unit` bytes.
 bool is_short_value(const conversion& cell, std::size_t unit) {
-    const bool short_buffer =
-        cell.target.data && cell.buffer_length > 0 &&
-        (cell.text.size() + 1) * unit > static_cast<std::size_t>(cell.buffer_length);
-    return short_buffer && is_value(cell);
+    return too_short(cell, (cell.text.size() + 1) * unit) && is_value(cell);
 }
 
 /// What a reading said of the cell, with what writing it out said.
@@ -121,9 +124,7 @@ SQLRETURN bq_get_binary(conversion& cell) {
         to_scalar(cell, bq_map_default(cell.record.mapped_type, false, 0), image);
     if (read == SQL_ERROR) return SQL_ERROR;
     // The first bytes of a number or a date would be another one.
-    const bool short_buffer = cell.target.data && cell.buffer_length > 0 &&
-                              image.size > static_cast<std::size_t>(cell.buffer_length);
-    if (short_buffer) return column_error(cell, sqlstate::out_of_range);
+    if (too_short(cell, image.size)) return column_error(cell, sqlstate::out_of_range);
     return either(read, put_bytes(cell, {image.bytes, image.size}, terminator::none));
 }
 
